@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package Movira needs to build, run and test. Run as root; safe to repeat.
+set -euo pipefail
+
+packages=(
+  # toolchain and tests
+  build-essential cmake pkg-config git libgtest-dev libgmock-dev
+  # media engine: FFmpeg libraries (never the ffmpeg program) and SDL 1.2
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libsdl1.2-dev
+  # platform layer and toolkit
+  libx11-dev libxtst-dev libcairo2-dev libpango1.0-dev libzip-dev libpugixml-dev
+  # fonts the skin's faces resolve to
+  fonts-wqy-microhei fonts-liberation
+  # a private X server for the windowed player and its tests
+  xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing ${missing[*]}; run as root (sudo $0) to install them" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"
