@@ -14,10 +14,11 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-// The main window draws this with a shadow size of 25 and 9-slice corners of 30.
+// The main window draws this with a shadow size of 25 and 9-slice corners of 30, which leaves
+// 5 pixels for the corner's radius and the downward offset.
 void drawShadow(Canvas& canvas) {
-    drawNineSliceShadow(canvas, {.spread = 25, .corner = 30, .radius = 4.0, .blur = 6.5, .offsetY = 2.0,
-                                 .opacity = 0.30, .colour = palette::Shadow});
+    drawNineSliceShadow(canvas, {.spread = 25, .radius = 3.0, .softness = 8.0, .offsetY = 2.0, .opacity = 0.22,
+                                 .colour = palette::Shadow});
 }
 
 void drawLoadingRing(Canvas& canvas) {

@@ -25,7 +25,7 @@ void drawStage(cairo_t* cr) {
     setColour(cr, palette::Ground);
     cairo_fill(cr);
 
-    cairo_set_source_rgba(cr, 0x13 / 255.0, 0x72 / 255.0, 1.0, 0.28);
+    setColour(cr, palette::Confetti);
     for (const Point dot : {Point{30, 34}, Point{150, 28}, Point{154, 62}, Point{40, 86}}) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, dot.x, dot.y, 2.5, 0, 2 * Pi);

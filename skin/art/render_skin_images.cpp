@@ -48,13 +48,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path folder(argv[1]);
-    bool complete = true;
     for (const auto images : {movira::commonImages(), movira::previewImages()}) {
         for (const movira::SkinImage& image : images) {
             for (const int scale : {1, 2}) {
-                complete = renderImage(image, folder, scale) && complete;
+                if (!renderImage(image, folder, scale)) {
+                    return 1;
+                }
             }
         }
     }
-    return complete ? 0 : 1;
+    return 0;
 }
