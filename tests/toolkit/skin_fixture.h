@@ -4,18 +4,22 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace movira::toolkit::test {
 
-// Loads the packed skin package from the build tree into the process-wide package.
-inline void useBuiltSkinPackage()
+// Makes a zip archive of the build tree the process-wide skin package. The bytes stay loaded
+// for the whole test program, as the linked-in package stays for the player's process.
+inline void usePackageFile(const std::string& path)
 {
-    static const std::string bytes = [] {
-        std::ifstream in(MOVIRA_SKIN_ZIP, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    SkinPackage::instance().useArchive(bytes.data(), bytes.size());
+    static std::map<std::string, std::string> loaded;
+    auto [it, inserted] = loaded.try_emplace(path);
+    if (inserted) {
+        std::ifstream in(path, std::ios::binary);
+        it->second.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    SkinPackage::instance().useArchive(it->second.data(), it->second.size());
 }
 
 }  // namespace movira::toolkit::test
