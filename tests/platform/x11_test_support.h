@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/xvfb.h"
+#include "tests/support/xvfb_environment.h"
 
 #include <X11/Xlib.h>
 
@@ -13,18 +13,6 @@
 #include <string>
 
 namespace movira::test {
-
-// One private X server for the whole test program (CTest runs each case as its own process).
-// It is a static made before the first connection of the platform layer, so it outlives that
-// connection, which closes at process exit: a server ended before would make Xlib end the process.
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static Xvfb server;
-        ASSERT_TRUE(server.running()) << server.error();
-    }
-};
 
 struct DisplayCloser {
     void operator()(Display* connection) const { XCloseDisplay(connection); }
