@@ -42,7 +42,7 @@ Color Button::currentTextColor() const
 
 void Button::paint(cairo_t* cr, const Rect& clip, int scale)
 {
-    if (!isVisible() || rect().intersected(clip).isEmpty())
+    if (!needsPaint(clip))
         return;
     paintBackground(cr, scale);
     drawImage(cr, stateImage(), rect(), scale);

@@ -103,8 +103,8 @@ Control* Container::controlAt(Point p)
 
 void Container::paint(cairo_t* cr, const Rect& clip, int scale)
 {
-    Rect area = rect().intersected(clip);
-    if (!isVisible() || area.isEmpty())
+    Rect area = intersect(rect(), clip);
+    if (!isVisible() || isEmpty(area))
         return;
     paintBackground(cr, scale);
     cairo_save(cr);

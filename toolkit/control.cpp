@@ -14,7 +14,7 @@ void setSourceColor(cairo_t* cr, Color color)
 
 void fillRect(cairo_t* cr, const Rect& rect, Color color)
 {
-    if ((color >> 24) == 0 || rect.isEmpty())
+    if ((color >> 24) == 0 || isEmpty(rect))
         return;
     setSourceColor(cr, color);
     cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
@@ -113,7 +113,7 @@ Control* Control::controlAt(Point p)
 
 void Control::paint(cairo_t* cr, const Rect& clip, int scale)
 {
-    if (!visible_ || rect_.intersected(clip).isEmpty())
+    if (!needsPaint(clip))
         return;
     paintBackground(cr, scale);
 }

@@ -72,6 +72,8 @@ public:
     virtual bool acceptsPointer() const { return false; }
 
     virtual void paint(cairo_t* cr, const Rect& clip, int scale);
+    // Whether the control is visible and meets the area being painted.
+    bool needsPaint(const Rect& clip) const { return visible_ && !isEmpty(intersect(rect_, clip)); }
 
     // Pointer input, delivered by the window; positions are client coordinates.
     virtual void mouseEnter() {}

@@ -1,38 +1,20 @@
 #pragma once
 
+#include "platform/window_handle.h"
+
 #include <algorithm>
 
 namespace movira::toolkit {
 
-enum class Align { Start, Center, End };
+// Control geometry is in window client coordinates; the platform's rectangle serves for both.
+using Point = platform::Point;
+using Rect = platform::Rect;
 
-struct Point {
-    int x = 0;
-    int y = 0;
-};
+enum class Align { Start, Center, End };
 
 struct Size {
     int width = 0;
     int height = 0;
-};
-
-// Left and top inclusive, right and bottom exclusive, in window client coordinates.
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool isEmpty() const { return right <= left || bottom <= top; }
-    bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    Rect intersected(const Rect& o) const
-    {
-        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
-    }
-    Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // Four widths around a box: margins, insets, nine-slice corners.
@@ -45,6 +27,21 @@ struct Edges {
     Rect shrink(const Rect& r) const { return {r.left + left, r.top + top, r.right - right, r.bottom - bottom}; }
     friend bool operator==(const Edges&, const Edges&) = default;
 };
+
+inline bool isEmpty(const Rect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+inline Rect intersect(const Rect& a, const Rect& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+inline Rect offset(const Rect& r, int dx, int dy)
+{
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 // Where a box of `size` starts in a space of `space` from `spaceStart` for an alignment.
 inline int alignedStart(int spaceStart, int space, int size, Align align)

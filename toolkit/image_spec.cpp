@@ -11,7 +11,7 @@ namespace {
 
 void drawPart(cairo_t* cr, cairo_surface_t* surface, int factor, const Rect& src, const Rect& dst)
 {
-    if (src.isEmpty() || dst.isEmpty())
+    if (isEmpty(src) || isEmpty(dst))
         return;
     cairo_save(cr);
     cairo_rectangle(cr, dst.left, dst.top, dst.width(), dst.height());
@@ -68,8 +68,8 @@ void drawImage(cairo_t* cr, const ImageSpec& image, const Rect& area, int scale)
     if (!loaded)
         return;
     Rect src = image.source.value_or(Rect{0, 0, loaded->width, loaded->height});
-    src = src.intersected({0, 0, loaded->width, loaded->height});
-    Rect dst = image.dest ? image.dest->offset(area.left, area.top) : area;
+    src = intersect(src, {0, 0, loaded->width, loaded->height});
+    Rect dst = image.dest ? offset(*image.dest, area.left, area.top) : area;
     drawNineSlice(cr, loaded->surface.get(), loaded->factor, src, dst, image.corner);
 }
 

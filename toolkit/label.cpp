@@ -37,7 +37,7 @@ void Label::setAttribute(std::string_view name, std::string_view value)
     else if (name == "valign")
         valign_ = parseVertical(value);
     else if (name == "wordwrap")
-        wrap_ = parseBool(value) ? Wrap::Words : Wrap::None;
+        wrap_ = parseBool(value) ? Wrap::Words : Wrap::SingleLine;
     else if (name == "showhtml")
         format_ = parseBool(value) ? TextFormat::Markup : TextFormat::Plain;
     else if (name == "endellipsis")
@@ -79,7 +79,7 @@ Color Label::currentTextColor() const
 
 void Label::paint(cairo_t* cr, const Rect& clip, int scale)
 {
-    if (!isVisible() || rect().intersected(clip).isEmpty())
+    if (!needsPaint(clip))
         return;
     paintBackground(cr, scale);
     paintText(cr, currentTextColor());

@@ -34,7 +34,7 @@ private:
     int fontId_ = -1;
     Align align_ = Align::Start;
     Align valign_ = Align::Center;
-    Wrap wrap_ = Wrap::None;
+    Wrap wrap_ = Wrap::SingleLine;
     TextFormat format_ = TextFormat::Plain;
     bool ellipsis_ = false;
     bool autoWidth_ = false;

@@ -57,7 +57,7 @@ void ScrollBar::moveTo(int position)
 
 void ScrollBar::paint(cairo_t* cr, const Rect& clip, int scale)
 {
-    if (!isVisible() || rect().intersected(clip).isEmpty())
+    if (!needsPaint(clip))
         return;
     paintBackground(cr, scale);
     drawImage(cr, background_, rect(), scale);

@@ -81,7 +81,7 @@ void Slider::moveThumbTo(int x)
 
 void Slider::paint(cairo_t* cr, const Rect& clip, int scale)
 {
-    if (!isVisible() || rect().intersected(clip).isEmpty())
+    if (!needsPaint(clip))
         return;
     paintBackground(cr, scale);
     Rect thumb = thumbRect();

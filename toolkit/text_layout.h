@@ -12,12 +12,12 @@ typedef struct _PangoLayout PangoLayout;
 namespace movira::toolkit {
 
 enum class TextFormat { Plain, Markup };
-enum class Wrap { None, Words };
+enum class Wrap { SingleLine, Words };
 
 struct TextStyle {
     FontSpec font;
     TextFormat format = TextFormat::Plain;
-    Wrap wrap = Wrap::None;
+    Wrap wrap = Wrap::SingleLine;
     bool ellipsis = false;
     // Line alignment of wrapped text.
     Align align = Align::Start;

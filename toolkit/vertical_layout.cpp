@@ -93,7 +93,7 @@ void VerticalLayout::paint(cairo_t* cr, const Rect& clip, int scale)
 {
     BoxLayout::paint(cr, clip, scale);
     if (scrollBar_ && isVisible())
-        scrollBar_->paint(cr, rect().intersected(clip), scale);
+        scrollBar_->paint(cr, intersect(rect(), clip), scale);
 }
 
 }  // namespace movira::toolkit
