@@ -30,8 +30,7 @@ struct Axis {
 
 struct Slot {
     Control* child;
-    int main;   // 0 while flexible
-    int cross;  // 0 when it takes the whole cross length
+    int main;  // 0 while flexible
 };
 
 }  // namespace
@@ -82,7 +81,7 @@ void BoxLayout::layoutChildren(const Rect& inner, int offset)
         const Edges& m = child->padding();
         int crossSpace = axis.crossLength(inner) - axis.crossBefore(m) - axis.crossAfter(m);
         Size wanted = child->estimateSize(axis.size(0, crossSpace));
-        Slot slot{child.get(), axis.main(wanted), axis.cross(wanted)};
+        Slot slot{child.get(), axis.main(wanted)};
         fixedTotal += slot.main + axis.mainBefore(m) + axis.mainAfter(m);
         if (slot.main == 0)
             ++flexible;
@@ -109,9 +108,11 @@ void BoxLayout::layoutChildren(const Rect& inner, int offset)
         }
         pos += axis.mainBefore(m);
         int crossSpace = axis.crossLength(inner) - axis.crossBefore(m) - axis.crossAfter(m);
-        int crossLen = slot.cross > 0 ? slot.cross : crossSpace;
+        // Asked again with its final length: a text that wraps is as tall as its width makes it.
+        int cross = axis.cross(slot.child->estimateSize(axis.size(length, crossSpace)));
+        int crossLen = cross > 0 ? cross : crossSpace;
         int crossPos = axis.crossStart(inner) + axis.crossBefore(m);
-        if (slot.cross > 0)
+        if (cross > 0)
             crossPos = alignedStart(crossPos, crossSpace, crossLen, crossAlign);
         slot.child->setRect(axis.rect(pos, crossPos, length, crossLen));
         pos += length + axis.mainAfter(m) + childPadding();
