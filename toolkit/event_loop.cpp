@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace movira::toolkit {
@@ -38,6 +39,46 @@ Window* EventLoop::find(platform::WindowHandle handle) const
     return it == windows_.end() ? nullptr : it->second;
 }
 
+EventLoop::TimerId EventLoop::startTimer(std::chrono::milliseconds delay, std::function<void()> callback)
+{
+    TimerId id = nextTimer_++;
+    timers_[id] = {std::chrono::steady_clock::now() + delay, std::move(callback)};
+    return id;
+}
+
+void EventLoop::stopTimer(TimerId id)
+{
+    timers_.erase(id);
+}
+
+void EventLoop::runDueTimers()
+{
+    auto now = std::chrono::steady_clock::now();
+    std::vector<TimerId> due;
+    for (auto& [id, timer] : timers_) {
+        if (timer.due <= now)
+            due.push_back(id);
+    }
+    for (TimerId id : due) {
+        auto it = timers_.find(id);
+        if (it == timers_.end())
+            continue;  // stopped by an earlier callback
+        auto callback = std::move(it->second.callback);
+        timers_.erase(it);
+        callback();
+    }
+}
+
+std::optional<std::chrono::milliseconds> EventLoop::untilNextTimer() const
+{
+    if (timers_.empty())
+        return std::nullopt;
+    auto next = std::min_element(timers_.begin(), timers_.end(),
+                                 [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(next->second.due - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
 std::optional<PostedMessage> EventLoop::run(const std::function<bool()>& finished, const PostedObserver& observe,
                                             std::optional<std::chrono::milliseconds> timeout)
 {
@@ -46,15 +87,16 @@ std::optional<PostedMessage> EventLoop::run(const std::function<bool()>& finishe
     while (!finished()) {
         if (auto quit = dispatchPending(finished, observe))
             return quit;
+        runDueTimers();
         if (finished())
             break;
         paintWindows();
-        std::optional<std::chrono::milliseconds> limit;
+        std::optional<std::chrono::milliseconds> limit = untilNextTimer();
         if (timeout) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
-            limit = left;
+            limit = limit ? std::min(*limit, left) : left;
         }
         waitForInput(connection, limit);
     }

@@ -27,6 +27,11 @@ public:
     void remove(Window& window);
     Window* find(platform::WindowHandle handle) const;
 
+    // One-shot timers, run on the window thread by whichever loop is running.
+    using TimerId = int;
+    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback);
+    void stopTimer(TimerId id);
+
     // Runs until `finished` is true, a quit message arrives or the time-out passes. A quit
     // message ends the run and is returned, not re-posted. `observe` sees every posted message
     // before its window does.
@@ -42,8 +47,16 @@ private:
     void deliver(const platform::PostedMessage& posted);
     void paintWindows();
     void waitForInput(Display* connection, std::optional<std::chrono::milliseconds> limit);
+    void runDueTimers();
+    std::optional<std::chrono::milliseconds> untilNextTimer() const;
 
+    struct Timer {
+        std::chrono::steady_clock::time_point due;
+        std::function<void()> callback;
+    };
     std::map<platform::WindowHandle, Window*> windows_;
+    std::map<TimerId, Timer> timers_;
+    TimerId nextTimer_ = 1;
 };
 
 // Stands for PostQuitMessage: ends the innermost running loop.

@@ -24,6 +24,14 @@ void Label::setTextColor(Color color)
     invalidate();
 }
 
+void Label::setText(std::string text)
+{
+    bool resized = (autoWidth_ || autoHeight_) && text != this->text();
+    Control::setText(std::move(text));
+    if (resized)
+        relayout();
+}
+
 void Label::setAttribute(std::string_view name, std::string_view value)
 {
     if (name == "textcolor")

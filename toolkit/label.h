@@ -17,6 +17,8 @@ public:
     bool wordWrap() const { return wrap_ == Wrap::Words; }
     bool showsMarkup() const { return format_ == TextFormat::Markup; }
 
+    // A label that sizes itself to its text asks for a new layout.
+    void setText(std::string text) override;
     void setAttribute(std::string_view name, std::string_view value) override;
     Size estimateSize(Size available) const override;
     bool isCaptionPassThrough() const override { return true; }

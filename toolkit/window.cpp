@@ -16,6 +16,7 @@
 #include "toolkit/layout_builder.h"
 #include "toolkit/container.h"
 #include "toolkit/pointer_tracker.h"
+#include "toolkit/tooltip.h"
 #include "toolkit/window_surface.h"
 
 #include <X11/Xatom.h>
@@ -32,6 +33,7 @@ namespace {
 constexpr long EventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                            PointerMotionMask | LeaveWindowMask | EnterWindowMask | KeyPressMask |
                            PropertyChangeMask | FocusChangeMask;
+constexpr std::chrono::milliseconds TooltipDelay{500};
 constexpr long NetWmStateRemove = 0;
 constexpr long NetWmStateAdd = 1;
 
@@ -87,11 +89,11 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
     platform::registerOwnWindow(handle_);
     EventLoop::instance().add(*this);
     drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
+    tooltip_ = std::make_unique<Tooltip>(connection_);
     setWindowProperties(title, exStyle);
     layout_.root->setHost(this);
     pointer_->setRoot(layout_.root.get());
-    layout_.root->setRect(clientRect());
-    layoutDirty_ = false;
+    layoutNow();
     initWindow();
     if (style & WS_VISIBLE)
         showWindow(true);
@@ -234,6 +236,20 @@ void Window::relayout()
 {
     layoutDirty_ = true;
     dirty_ = true;
+    layoutNow();
+}
+
+void Window::layoutNow()
+{
+    // Laying out can change what needs room (a scroll bar appearing); a few passes settle it.
+    if (inLayout_ || !layout_.root || handle_ == platform::NoWindow)
+        return;
+    inLayout_ = true;
+    for (int pass = 0; pass < 3 && layoutDirty_; ++pass) {
+        layoutDirty_ = false;
+        layout_.root->setRect(clientRect());
+    }
+    inLayout_ = false;
 }
 
 const FontSpec& Window::font(int id) const
@@ -388,10 +404,7 @@ void Window::paint()
 {
     if (!surface_ || !layout_.root)
         return;
-    if (layoutDirty_) {
-        layoutDirty_ = false;
-        layout_.root->setRect(clientRect());
-    }
+    layoutNow();
     dirty_ = false;
     cairo_t* cr = surface_->beginPaint();
     cairo_scale(cr, scale_, scale_);
@@ -407,6 +420,7 @@ void Window::destroy()
         return;
     if (drag_)
         drag_->end();
+    hideTooltip();
     EventLoop::instance().remove(*this);
     platform::unregisterOwnWindow(handle_);
     surface_.reset();
@@ -446,10 +460,12 @@ void Window::handleEvent(const XEvent& event)
         onButtonPress(event);
         break;
     case MotionNotify:
-        if (drag_->active())
+        if (drag_->active()) {
             drag_->move({event.xmotion.x_root, event.xmotion.y_root});
-        else
+        } else {
             pointer_->move(toClient(event.xmotion.x, event.xmotion.y));
+            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, false);
+        }
         break;
     case ButtonRelease:
         if (event.xbutton.button != Button1)
@@ -461,6 +477,8 @@ void Window::handleEvent(const XEvent& event)
         break;
     case LeaveNotify:
         pointer_->leave();
+        hideTooltip();
+        tooltipControl_ = nullptr;
         break;
     case PropertyNotify:
         if (event.xproperty.atom == platform::atom("_NET_WM_STATE"))
@@ -476,6 +494,33 @@ void Window::handleEvent(const XEvent& event)
     }
 }
 
+void Window::updateTooltip(Point rootPointer, bool pressed)
+{
+    lastPointer_ = rootPointer;
+    Control* hot = pressed ? nullptr : pointer_->hot();
+    if (hot == tooltipControl_)
+        return;
+    hideTooltip();
+    tooltipControl_ = hot;
+    if (!hot || hot->tooltip().empty())
+        return;
+    tooltipTimer_ = EventLoop::instance().startTimer(TooltipDelay, [this] {
+        tooltipTimer_ = 0;
+        if (tooltipControl_ && tooltipControl_->isShown())
+            tooltip_->show(tooltipControl_->tooltip(), lastPointer_, scale_);
+    });
+}
+
+void Window::hideTooltip()
+{
+    if (tooltipTimer_) {
+        EventLoop::instance().stopTimer(tooltipTimer_);
+        tooltipTimer_ = 0;
+    }
+    if (tooltip_ && tooltip_->isShown())
+        tooltip_->hide();
+}
+
 void Window::onConfigure(const XEvent& configure)
 {
     const XConfigureEvent& event = configure.xconfigure;
@@ -483,9 +528,7 @@ void Window::onConfigure(const XEvent& configure)
     if (size.width != size_.width || size.height != size_.height) {
         size_ = size;
         surface_->resize(event.width, event.height);
-        layout_.root->setRect(clientRect());
-        layoutDirty_ = false;
-        dirty_ = true;
+        relayout();
     }
     handleMessage(WM_WINDOWPOSCHANGED, 0, 0);
 }
@@ -500,6 +543,7 @@ void Window::onButtonPress(const XEvent& press)
     }
     if (event.button != Button1)
         return;
+    updateTooltip({event.x_root, event.y_root}, true);
     if (inCaption(p)) {
         Control* under = layout_.root->controlAt(p);
         bool passThrough = true;

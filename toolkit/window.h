@@ -19,6 +19,7 @@ namespace movira::toolkit {
 
 class CaptionDrag;
 class PointerTracker;
+class Tooltip;
 class WindowSurface;
 
 // The base of every skinned window: an X window without system frame whose content is built
@@ -108,6 +109,7 @@ private:
     bool buildLayout();
     void setWindowProperties(std::string_view title, std::uint32_t exStyle);
     void paint();
+    void layoutNow();
     void destroy();
     std::intptr_t onSysCommand(std::intptr_t command);
     void setMaximized(bool maximized);
@@ -116,6 +118,9 @@ private:
     void onConfigure(const XEvent& event);
     void onButtonPress(const XEvent& event);
     Point toClient(int x, int y) const;
+    // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
+    void updateTooltip(Point rootPointer, bool pressed);
+    void hideTooltip();
     bool inCaption(Point p) const;
 
     platform::WindowHandle handle_ = platform::NoWindow;
@@ -125,11 +130,16 @@ private:
     std::unique_ptr<WindowSurface> surface_;
     std::unique_ptr<PointerTracker> pointer_;
     std::unique_ptr<CaptionDrag> drag_;
+    std::unique_ptr<Tooltip> tooltip_;
+    int tooltipTimer_ = 0;
+    Control* tooltipControl_ = nullptr;
+    Point lastPointer_;
     Layout layout_;
     int scale_ = 1;
     Size size_;
     bool dirty_ = true;
     bool layoutDirty_ = true;
+    bool inLayout_ = false;
     bool maximized_ = false;
     std::optional<Rect> restoreRect_;
     int closeCode_ = 0;

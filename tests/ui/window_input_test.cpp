@@ -152,6 +152,37 @@ TEST_F(MainWindowInput, PressingAButtonInTheCaptionBandDoesNotMoveTheWindow)
     EXPECT_TRUE(window.notifications.empty());
 }
 
+// The mapped top-level window whose name is `name`, if there is one.
+bool tooltipShown(const std::string& name)
+{
+    Display* connection = platform::display();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count);
+    for (unsigned k = 0; k < count; ++k) {
+        char* title = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(connection, children[k], &title) && title) {
+            XGetWindowAttributes(connection, children[k], &attributes);
+            shown = shown || (name == title && attributes.map_state == IsViewable);
+            XFree(title);
+        }
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
+TEST_F(MainWindowInput, ButtonShowsItsTooltipWhileThePointerRestsOnIt)
+{
+    const std::string tip = "越早恢复，文件恢复率越高";
+    test::movePointer(at("recoverBtn"));
+    EXPECT_TRUE(test::pumpUntil([&] { return tooltipShown(tip); }));
+    test::movePointer(at("timeLab"));
+    EXPECT_TRUE(test::pumpUntil([&] { return !tooltipShown(tip); }));
+}
+
 TEST_F(MainWindowInput, DisabledWindowIgnoresInput)
 {
     platform::setWindowEnabled(window.handle(), false);
