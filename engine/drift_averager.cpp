@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/media_clock.h"
+#include "engine/sync_state.h"
+
 namespace movira {
 
 int DriftAverager::wantedCount(double diff, int n, int sourceRate)
@@ -23,6 +26,16 @@ int DriftAverager::wantedCount(double diff, int n, int sourceRate)
     const int least = n * 90 / 100;
     const int most = n * 110 / 100;
     return std::min(std::max(wanted, least), most);
+}
+
+int wantedSampleCount(SyncState& sync, int n, int sourceRate)
+{
+    if (sync.masterType() == SyncMaster::Audio)
+        return n;
+    DriftAverager* averager = sync.averager.load();
+    if (!averager)
+        return n;
+    return averager->wantedCount(sync.audioMinusMaster(), n, sourceRate);
 }
 
 }  // namespace movira

@@ -4,13 +4,12 @@
 
 namespace movira {
 
-struct SyncState;
+class SyncState;
 
 // Averages the audio-minus-master clock difference over the last frames, so that the audio
 // output corrects only a lasting drift, not the jitter of single callbacks.
 struct DriftAverager {
     static constexpr int SettleCount = 20;
-    static constexpr double NoSyncThreshold = 10.0;
 
     double cumulativeDifference = 0.0;
     double coefficient = std::exp(std::log(0.01) / SettleCount);
