@@ -10,7 +10,7 @@ extern "C" {
 namespace movira {
 namespace {
 
-constexpr int RingSize = SampleRing::Size;
+constexpr int RingSize = SampleRing::Capacity;
 constexpr int SearchSpan = 1000;
 
 int wrap(int64_t index)

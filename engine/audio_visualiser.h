@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 
@@ -24,9 +25,10 @@ struct WaveColumn {
 // The audio waveform drawn for files shown without pictures. The format is that of the samples in
 // the ring, i.e. the audio device's.
 struct AudioVisualiser {
-    int channels = 0;
-    int sampleRate = 0;
-    WaveStart start;
+    // Set by the video output's owner from the audio device's format while the refresh may draw.
+    std::atomic<int> channels{0};
+    std::atomic<int> sampleRate{0};
+    WaveStart start;  // refresh thread only
 
     // Picks a new start (skipped while paused, so the same waveform is drawn again) and draws the
     // ring's channels one above the other, separated by blue lines.

@@ -10,7 +10,7 @@ void SampleRing::append(const uint8_t* bytes, int byteCount)
     int remaining = byteCount / 2;
     int index = writeIndex.load(std::memory_order_relaxed);
     while (remaining > 0) {
-        const int run = std::min(remaining, Size - index);
+        const int run = std::min(remaining, Capacity - index);
         for (int i = 0; i < run; ++i) {
             int16_t sample;
             std::memcpy(&sample, bytes + 2 * i, sizeof sample);
@@ -19,7 +19,7 @@ void SampleRing::append(const uint8_t* bytes, int byteCount)
         bytes += 2 * run;
         remaining -= run;
         index += run;
-        if (index == Size)
+        if (index == Capacity)
             index = 0;
     }
     writeIndex.store(index, std::memory_order_release);
