@@ -82,7 +82,7 @@ WaveColumn waveColumn(int16_t sample, int amplitude, int centre)
 void AudioVisualiser::draw(SDL_Surface* surface, const SampleRing& ring, int writeBufferBytes,
                            int64_t callbackTimeUs, bool paused)
 {
-    const int channelCount = std::max(1, channels);
+    const int channelCount = std::max(1, channels.load());
     if (!paused) {
         const int delay = waveDelay(writeBufferBytes, channelCount, callbackTimeUs, av_gettime(), sampleRate,
                                     surface->w);

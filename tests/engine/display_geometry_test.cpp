@@ -9,20 +9,29 @@
 namespace movira {
 namespace {
 
-PictureSlot picture(int width, int height, int aspectNum = 0, int aspectDen = 1)
+struct Shape {
+    int width, height, aspectNum = 0, aspectDen = 1;
+};
+
+Shape picture(int width, int height, int aspectNum = 0, int aspectDen = 1)
+{
+    return {width, height, aspectNum, aspectDen};
+}
+
+PictureSlot slotOf(const Shape& shape)
 {
     PictureSlot slot;
-    slot.width = width;
-    slot.height = height;
-    slot.aspectNum = aspectNum;
-    slot.aspectDen = aspectDen;
+    slot.width = shape.width;
+    slot.height = shape.height;
+    slot.aspectNum = shape.aspectNum;
+    slot.aspectDen = shape.aspectDen;
     return slot;
 }
 
 struct RectCase {
     const char* name;
     int areaX, areaY, areaWidth, areaHeight;
-    PictureSlot slot;
+    Shape shape;
     DisplayRect expected;
 };
 
@@ -31,7 +40,7 @@ class ComputeDisplayRect : public testing::TestWithParam<RectCase> {};
 TEST_P(ComputeDisplayRect, FitsTheDisplayAspectCentred)
 {
     const RectCase& c = GetParam();
-    const DisplayRect r = computeDisplayRect(c.areaX, c.areaY, c.areaWidth, c.areaHeight, c.slot);
+    const DisplayRect r = computeDisplayRect(c.areaX, c.areaY, c.areaWidth, c.areaHeight, slotOf(c.shape));
     EXPECT_EQ(r, c.expected) << c.name << ": got " << r.x << "," << r.y << " " << r.w << "x" << r.h;
 }
 
@@ -72,7 +81,7 @@ protected:
 TEST_F(DisplaySurfaceTest, WithoutAWindowTakesThePicturesAspectCorrectSize)
 {
     DisplayContext display({0, 0});
-    const PictureSlot slot = picture(720, 576, 16, 15);
+    const PictureSlot slot = slotOf(picture(720, 576, 16, 15));
     ASSERT_EQ(display.openSurface(&slot), 1);
     EXPECT_EQ(display.defaultWidth, 768);
     EXPECT_EQ(display.defaultHeight, 576);
@@ -94,7 +103,7 @@ TEST_F(DisplaySurfaceTest, ReopeningAtTheSameSizeKeepsTheSurfaceAndTheReopenFlag
     ASSERT_EQ(display.openSurface(nullptr), 1);
     EXPECT_FALSE(display.surface.reopen);
     display.surface.reopen = true;
-    const PictureSlot slot = picture(480, 360);
+    const PictureSlot slot = slotOf(picture(480, 360));
     ASSERT_EQ(display.openSurface(&slot), 1);
     EXPECT_TRUE(display.surface.reopen);
     EXPECT_EQ(display.surface.width, 320);

@@ -13,11 +13,11 @@ namespace {
 TEST(SampleRing, AppendsWholeSamplesAndWrapsAtItsEnd)
 {
     auto ring = std::make_unique<SampleRing>();
-    ring->writeIndex = SampleRing::Size - 2;
+    ring->writeIndex = SampleRing::Capacity - 2;
     const int16_t samples[] = {1, 2, 3, 4};
     ring->append(reinterpret_cast<const uint8_t*>(samples), 9);  // the odd byte is not a sample
-    EXPECT_EQ(ring->at(SampleRing::Size - 2), 1);
-    EXPECT_EQ(ring->at(SampleRing::Size - 1), 2);
+    EXPECT_EQ(ring->at(SampleRing::Capacity - 2), 1);
+    EXPECT_EQ(ring->at(SampleRing::Capacity - 1), 2);
     EXPECT_EQ(ring->at(0), 3);
     EXPECT_EQ(ring->at(1), 4);
     EXPECT_EQ(ring->writeIndex, 2);
@@ -70,7 +70,7 @@ TEST(FindWaveStart, WithoutAZeroCrossingStaysAtTheDelayedPosition)
     EXPECT_EQ(s.score, INT_MIN);
     ring->writeIndex = 0;
     s = findWaveStart(*ring, 2, 400);
-    EXPECT_EQ(s.index, SampleRing::Size - 800);
+    EXPECT_EQ(s.index, SampleRing::Capacity - 800);
 }
 
 TEST(FindWaveStart, PicksTheSteepestCrossingOfASteadyTone)
@@ -114,7 +114,7 @@ protected:
 TEST_F(WaveformDrawing, StereoDrawsTwoBandsAndASeparator)
 {
     auto ring = std::make_unique<SampleRing>();
-    for (int i = 0; i < SampleRing::Size; i += 2) {
+    for (int i = 0; i < SampleRing::Capacity; i += 2) {
         const int16_t frame[] = {32767, -32768};
         ring->append(reinterpret_cast<const uint8_t*>(frame), 4);
     }
