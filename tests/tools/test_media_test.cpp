@@ -288,24 +288,19 @@ int runGenerator(const std::string& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::set<std::string> mediaFileNames(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename() != ".generated") names.insert(entry.path().filename().string());
-  return names;
-}
-
 TEST(Generator, writesTheSameFilesEveryRunAndNoLeftovers) {
+  const std::set<std::string> normalSet = {
+      "h264_aac.mp4",   "video_audio_subs.mkv", "audio_subs.mkv", "audio_only.mp3",
+      "audio_only.wav", "audio_cover.mp3",      "video_only.mp4", "size_change.ts",
+      "truncated.mp4",  "random.bin",           "empty.mp4"};
   ScratchFolder scratch;
   ASSERT_FALSE(scratch.path().empty());
   fs::path folder = scratch.path() / "media";
   ASSERT_EQ(runGenerator("'" + folder.string() + "'"), 0);
-  std::set<std::string> names = mediaFileNames(folder);
-  ASSERT_EQ(names, mediaFileNames(MOVIRA_TEST_MEDIA_DIR));
-  for (const std::string& name : names) {
-    EXPECT_FALSE(name.ends_with(".part")) << name;
-    EXPECT_EQ(readBytes(folder / name), readBytes(mediaPath(name))) << name;
-  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, normalSet);
+  for (const std::string& name : names) EXPECT_EQ(readBytes(folder / name), readBytes(mediaPath(name))) << name;
 }
 
 TEST(Generator, failsWithAMessageWhenItCannotWrite) {
