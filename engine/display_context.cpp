@@ -14,6 +14,14 @@ namespace {
 constexpr int MaxSurfaceWidth = 0x3FFF;
 constexpr Uint32 SurfaceFlags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RESIZABLE | SDL_HWACCEL;
 
+// The display's own depth (0), unless it is below 16 bits: SDL shows no YUV overlay on such a
+// surface (the dummy driver reports 8), so SDL is asked to emulate a 32-bit one instead.
+int surfaceDepth()
+{
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    return info && info->vfmt && info->vfmt->BitsPerPixel < 16 ? 32 : 0;
+}
+
 }  // namespace
 
 DisplayContext::~DisplayContext()
@@ -35,7 +43,7 @@ int DisplayContext::openSurface(const PictureSlot* slot)
     if (current && surface.width == current->w && surface.height == current->h && surface.width == w &&
         surface.height == h)
         return 1;
-    surface.surface = SDL_SetVideoMode(w, h, 0, SurfaceFlags);
+    surface.surface = SDL_SetVideoMode(w, h, surfaceDepth(), SurfaceFlags);
     if (!surface.surface) {
         av_log(nullptr, AV_LOG_FATAL, "SDL: could not set video mode - exiting\n");
         return -1;

@@ -87,7 +87,8 @@ void PictureDecoder::restartAfterFlush()
 
 bool PictureDecoder::send(AVPacket* packet)
 {
-    const bool endOfStream = !packet->data && packet->size == 0;
+    // The reader's end packets carry no payload (the queue may have given them an empty buffer).
+    const bool endOfStream = packet->size == 0;
     if (endOfStream) {
         if (drained_)
             return false;
