@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/window_handle.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+
+namespace movira::host {
+
+inline constexpr const char* HostWindowClass = "Vestorin";
+inline constexpr const char* HostWindowTitle = "Vestorin数据恢复软件";
+
+// The host application's top-level window, by which the player finds the host: it shows the
+// preview's state, and it takes no user input while the player has it disabled.
+class HostWindow {
+public:
+    // Nothing without an X server.
+    static std::unique_ptr<HostWindow> create();
+
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    platform::WindowHandle handle() const { return window_; }
+
+    void setState(const std::string& state);
+    // WM_ENABLE from the player.
+    void setInputEnabled(bool enabled);
+    bool inputEnabled() const;
+
+    // Events of this window that are not posted messages: exposure and user input.
+    void handleEvent(const XEvent& event);
+
+private:
+    HostWindow(Display* connection, Window window) : connection_(connection), window_(window) {}
+    void redraw();
+
+    Display* connection_;
+    Window window_;
+    std::string state_ = "starting the preview";
+};
+
+}  // namespace movira::host
