@@ -179,6 +179,20 @@ TEST_F(PreviewHostRunTest, PlayerEndingWithoutResultOrHangingFails)
     EXPECT_EQ(hung.output.find("result:"), std::string::npos) << hung.output;
 }
 
+TEST_F(PreviewHostRunTest, WithoutAFileTakesTheGeneratedSample)
+{
+    HostRun host = run({"--make-test-media", MOVIRA_FAKE_MEDIA_GENERATOR});
+    EXPECT_EQ(host.exitCode, 0) << host.output;
+    auto items = launchItems();
+    EXPECT_EQ(items["title_text_"], "h264_aac.mp4");
+    EXPECT_EQ(items["file_alloc_size_"], "11");
+    EXPECT_NE(host.output.find("] generating a sample"), std::string::npos) << host.output;
+
+    HostRun broken = run({"--make-test-media", "/nonexistent/make_test_media"});
+    EXPECT_EQ(broken.exitCode, 1) << broken.output;
+    EXPECT_EQ(broken.output.find("launched"), std::string::npos) << broken.output;
+}
+
 TEST_F(PreviewHostRunTest, ClicksNamedPlacesAndTakesScreenshots)
 {
     fs::path media = writeMedia("clip.mp4", "data");

@@ -156,6 +156,8 @@ void PreviewSession::onPlayerClosed(std::intptr_t result)
     resultAt_ = secondsSinceStart();
     std::string line = "result: " + std::to_string(result) + " " + describeResult(result);
     logEvent(line);
+    // The player leaves the host disabled when it ends with a result: taking input again is ours.
+    window_.setInputEnabled(true);
     window_.setState(line);
 }
 
