@@ -155,9 +155,10 @@ const char* hostUsage()
            "  --click PLACE@SEC         click a place of the player's window SEC seconds after it is\n"
            "                            ready; repeatable\n"
            "  --close-after SEC         press the player's close button SEC seconds after it is ready\n"
-           "  --timeout SEC             give up after SEC seconds (default 60)\n"
+           "  --timeout SEC             end the player and give up SEC seconds after starting it\n"
+           "                            without a result (default 60)\n"
            "Exit status: 0 when the player reported a result, 1 on a setup error, 2 when the player\n"
-           "ended without a result, 3 on time-out.\n";
+           "ended without a result, 3 on time-out, 4 when the player kept running after its result.\n";
 }
 
 }  // namespace movira::host
