@@ -5,13 +5,14 @@
 //              MOVIRA_FAKE_PLAYER_RESULT  the result code to post, "none" to end without one,
 //                                          "hang" to wait until killed (default 0)
 //              MOVIRA_FAKE_PLAYER_CLICKS  how many clicks to wait for (default 0)
-#include "tests/tools/launch_items.h"
-#include "tools/preview_host/host_messages.h"
-#include "tools/preview_host/host_window.h"
+#include "app/host_link.h"
+#include "app/launch_parameters.h"
 
+#include "platform/command_line.h"
 #include "platform/posted_message_wire.h"
 #include "platform/posted_messages.h"
 #include "platform/window_lookup.h"
+#include "platform/text_encoding.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
 
@@ -66,7 +67,7 @@ void watch(Display* connection, int wantedClicks, std::ostringstream& report)
         XEvent event{};
         XNextEvent(connection, &event);
         auto posted = platform::decodePostedMessage(event);
-        if (posted && posted->message == host::WM_PREVIEW_START) {
+        if (posted && posted->message == WM_PREVIEW_START) {
             started = true;
             report << "start: " << posted->wParam << "\n";
         } else if (event.type == ButtonPress) {
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     std::string result = environment("MOVIRA_FAKE_PLAYER_RESULT", "0");
     int wantedClicks = std::atoi(environment("MOVIRA_FAKE_PLAYER_CLICKS", "0").c_str());
 
-    platform::WindowHandle hostWindow = platform::findTopLevelWindow(host::HostWindowClass, host::HostWindowTitle);
+    platform::WindowHandle hostWindow = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
     if (hostWindow == platform::NoWindow) {
         reportFile << "host: none\n";
         return 1;
@@ -94,14 +95,17 @@ int main(int argc, char** argv)
     Display* connection = platform::display();
     Window window = createOwnWindow(connection);
     platform::setWindowEnabled(hostWindow, false);
-    platform::postMessage(hostWindow, host::WM_PLAYER_READY, std::intptr_t(window), 0);
+    platform::postMessage(hostWindow, WM_PLAYER_READY, std::intptr_t(window), 0);
 
     std::ostringstream report;
     report << "arguments: " << argc - 1 << "\n";
     watch(connection, wantedClicks, report);
-    std::string line = argc > 1 ? argv[1] : "";
-    std::string file = test::readLaunchItems(line)["file_path_name_"];
+    // The player reads its parameters from its whole command line, as here.
+    PreviewRequest request;
+    readLaunchParameters(platform::commandLine(), request);
+    std::string file = platform::utf16ToUtf8(request.file_path_name_);
     report << "file: " << (unlink(file.c_str()) == 0 ? "deleted" : "missing") << "\n";
+    std::string line = argc > 1 ? argv[1] : "";
     report << "line:\n" << line;
     reportFile << report.str();
     reportFile.close();
@@ -110,6 +114,6 @@ int main(int argc, char** argv)
         pause();
     if (result == "none")
         return 5;
-    platform::postMessage(hostWindow, host::WM_PLAYER_CLOSED, std::atoi(result.c_str()), 0);
+    platform::postMessage(hostWindow, WM_PLAYER_CLOSED, std::atoi(result.c_str()), 0);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The preview host's parts that need no X server: options, named places, the raw-data view, the
 // launch line and the file information.
-#include "tests/tools/launch_items.h"
+#include "tests/tools/launch_request.h"
 #include "tools/preview_host/file_info.h"
 #include "tools/preview_host/hex_view.h"
 #include "tools/preview_host/host_options.h"
@@ -132,16 +132,17 @@ TEST(LaunchLineTest, EveryKeyRoundTrips)
     std::optional<std::string> line = buildLaunchLine(description);
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->starts_with("[.#.]"));
-    auto items = test::readLaunchItems("\"/opt/Movira.exe\" " + *line);
-    EXPECT_EQ(items["title_text_"], description.titleText);
-    EXPECT_EQ(items["file_info_"], description.fileInfo);
-    EXPECT_EQ(items["offset_"], description.offsets);
-    EXPECT_EQ(items["data_"], description.data);
-    EXPECT_EQ(items["text_"], description.text);
-    EXPECT_EQ(items["file_path_name_"], description.filePathName);
-    EXPECT_EQ(items["file_path_"], description.filePath);
-    EXPECT_EQ(items["file_name_"], description.fileName);
-    EXPECT_EQ(items["file_alloc_size_"], "300");
+    PreviewRequest request = test::readLaunchLine(*line);
+    EXPECT_EQ(test::utf8(request.title_text_), description.titleText);
+    EXPECT_EQ(test::utf8(request.file_info_), description.fileInfo);
+    EXPECT_EQ(test::utf8(request.offset_), description.offsets);
+    EXPECT_EQ(test::utf8(request.data_), description.data);
+    EXPECT_EQ(test::utf8(request.text_), description.text);
+    EXPECT_EQ(test::utf8(request.file_path_name_), description.filePathName);
+    EXPECT_EQ(test::utf8(request.file_path_), description.filePath);
+    EXPECT_EQ(test::utf8(request.file_name_), description.fileName);
+    EXPECT_EQ(request.file_alloc_size_, 300);
+    EXPECT_EQ(request.file_icon_, u"");
 }
 
 TEST(LaunchLineTest, TextsCannotAddOrCutItems)
@@ -149,10 +150,12 @@ TEST(LaunchLineTest, TextsCannotAddOrCutItems)
     PreviewDescription description = sampleDescription();
     description.titleText = "a=b[.#.]file_path_name_=/home/user/keep.doc";
     description.text = "x=y\n[.#.]";
-    auto items = test::readLaunchItems(*buildLaunchLine(description));
-    EXPECT_EQ(items["file_path_name_"], description.filePathName);
-    EXPECT_EQ(items["title_text_"], "a＝b[.＃.]file_path_name_＝/home/user/keep.doc");
-    EXPECT_EQ(items["text_"], "x＝y\n[.＃.]");
+    description.declaredSize = -5;
+    PreviewRequest request = test::readLaunchLine(*buildLaunchLine(description));
+    EXPECT_EQ(test::utf8(request.file_path_name_), description.filePathName);
+    EXPECT_EQ(test::utf8(request.title_text_), "a＝b[.＃.]file_path_name_＝/home/user/keep.doc");
+    EXPECT_EQ(test::utf8(request.text_), "x＝y\n[.＃.]");
+    EXPECT_EQ(request.file_alloc_size_, -5);
 }
 
 TEST(LaunchLineTest, RefusesPathsItCannotCarry)

@@ -1,5 +1,5 @@
 // The preview host run against the fake player, each run on the host's own private X server.
-#include "tests/tools/launch_items.h"
+#include "tests/tools/launch_request.h"
 #include "tools/preview_host/named_places.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,9 @@ std::string readAll(const fs::path& path)
 // Runs the host to its end (killed if it outlives the watchdog) and collects its standard output.
 HostRun runHost(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment)
 {
-    arguments.insert(arguments.begin(), {MOVIRA_PREVIEW_HOST, "--xvfb", "--player", MOVIRA_FAKE_PLAYER});
+    // The host's own time limit comes before the watchdog, so a stuck run still explains itself.
+    arguments.insert(arguments.begin(),
+                     {MOVIRA_PREVIEW_HOST, "--xvfb", "--timeout", "20", "--player", MOVIRA_FAKE_PLAYER});
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -103,12 +105,12 @@ protected:
 
     fs::path reportPath() const { return folder_ / "report.txt"; }
     std::string report() const { return readAll(reportPath()); }
-    std::map<std::string, std::string> launchItems() const
+    // The launch line the fake player was given, as the player reads it.
+    PreviewRequest launchRequest() const
     {
         std::string text = report();
         size_t line = text.find("line:\n");
-        return line == std::string::npos ? std::map<std::string, std::string>{}
-                                         : test::readLaunchItems(text.substr(line + 6));
+        return line == std::string::npos ? PreviewRequest{} : test::readLaunchLine(text.substr(line + 6));
     }
 
     fs::path folder_;
@@ -129,15 +131,16 @@ TEST_F(PreviewHostRunTest, PrintsEachResultAndTheCopyIsGone)
         EXPECT_NE(report().find("arguments: 1\nstart: 0\n"), std::string::npos) << report();
         EXPECT_NE(report().find("file: deleted"), std::string::npos) << report();
 
-        auto items = launchItems();
-        EXPECT_EQ(items["title_text_"], "clip.mp4");
-        EXPECT_EQ(items["file_alloc_size_"], std::to_string(content.size()));
-        EXPECT_EQ(items["offset_"], "00000000");
-        EXPECT_EQ(items["data_"], "52 49 46 46 3D 63 6C 69 70 20 64 61 74 61");
-        EXPECT_EQ(items["text_"], "RIFF.clip data");
-        EXPECT_EQ(items["file_name_"], "clip.mp4");
-        fs::path copy = items["file_path_name_"];
-        EXPECT_EQ(copy.parent_path().string(), items["file_path_"]);
+        PreviewRequest request = launchRequest();
+        EXPECT_EQ(request.title_text_, u"clip.mp4");
+        EXPECT_EQ(request.file_alloc_size_, std::int64_t(content.size()));
+        EXPECT_EQ(request.offset_, u"00000000");
+        EXPECT_EQ(request.data_, u"52 49 46 46 3D 63 6C 69 70 20 64 61 74 61");
+        EXPECT_EQ(request.text_, u"RIFF.clip data");
+        EXPECT_NE(test::utf8(request.file_info_).find("{b}大小：{/b}14 字节{n}"), std::string::npos);
+        EXPECT_EQ(request.file_name_, u"clip.mp4");
+        fs::path copy = test::utf8(request.file_path_name_);
+        EXPECT_EQ(copy.parent_path().string(), test::utf8(request.file_path_));
         EXPECT_NE(copy.parent_path(), media.parent_path());
         EXPECT_FALSE(fs::exists(copy.parent_path())) << "the host's temporary folder is left behind";
         EXPECT_TRUE(fs::exists(media)) << "the original file must stay";
@@ -160,10 +163,10 @@ TEST_F(PreviewHostRunTest, AudioModeDeclaredSizeAndAnAwkwardName)
     HostRun host = run({"--audio-mode", "--declared-size", "2147483649", media.string()});
     EXPECT_EQ(host.exitCode, 0) << host.output;
     EXPECT_NE(report().find("start: 1"), std::string::npos) << report();
-    auto items = launchItems();
-    EXPECT_EQ(items["file_alloc_size_"], "2147483649");
-    EXPECT_EQ(items["title_text_"], "big＝file.mkv");
-    EXPECT_EQ(fs::path(items["file_path_name_"]).filename(), "preview.mkv");
+    PreviewRequest request = launchRequest();
+    EXPECT_EQ(request.file_alloc_size_, 2147483649LL);
+    EXPECT_EQ(test::utf8(request.title_text_), "big＝file.mkv");
+    EXPECT_EQ(fs::path(test::utf8(request.file_path_name_)).filename(), "preview.mkv");
     EXPECT_NE(report().find("file: deleted"), std::string::npos) << report();
 }
 
@@ -183,9 +186,9 @@ TEST_F(PreviewHostRunTest, WithoutAFileTakesTheGeneratedSample)
 {
     HostRun host = run({"--make-test-media", MOVIRA_FAKE_MEDIA_GENERATOR});
     EXPECT_EQ(host.exitCode, 0) << host.output;
-    auto items = launchItems();
-    EXPECT_EQ(items["title_text_"], "h264_aac.mp4");
-    EXPECT_EQ(items["file_alloc_size_"], "11");
+    PreviewRequest request = launchRequest();
+    EXPECT_EQ(request.title_text_, u"h264_aac.mp4");
+    EXPECT_EQ(request.file_alloc_size_, 11);
     EXPECT_NE(host.output.find("] generating a sample"), std::string::npos) << host.output;
 
     HostRun broken = run({"--make-test-media", "/nonexistent/make_test_media"});

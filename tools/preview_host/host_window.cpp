@@ -2,6 +2,7 @@
 
 #include "tools/preview_host/event_log.h"
 
+#include "app/host_link.h"
 #include "platform/input_filter.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
@@ -11,7 +12,7 @@
 #include <cairo-xlib.h>
 #include <pango/pangocairo.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace movira::host {
 
@@ -20,10 +21,10 @@ namespace {
 constexpr int Width = 480;
 constexpr int Height = 120;
 
-void setUtf8Property(Display* connection, Window window, const char* name, const char* value)
+void setUtf8Property(Display* connection, Window window, const char* name, std::string_view value)
 {
     XChangeProperty(connection, window, platform::atom(name), platform::atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(value), int(std::strlen(value)));
+                    reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
 }
 
 void drawText(cairo_t* cr, const std::string& text)
@@ -50,7 +51,8 @@ std::unique_ptr<HostWindow> HostWindow::create()
     int screen = DefaultScreen(connection);
     Window window = XCreateSimpleWindow(connection, platform::rootWindow(), 40, 40, Width, Height, 0,
                                         BlackPixel(connection, screen), WhitePixel(connection, screen));
-    XClassHint hint{const_cast<char*>("vestorin"), const_cast<char*>(HostWindowClass)};
+    std::string className(HostWindowClass);
+    XClassHint hint{const_cast<char*>("vestorin"), className.data()};
     XSetClassHint(connection, window, &hint);
     setUtf8Property(connection, window, "_NET_WM_NAME", HostWindowTitle);
     setUtf8Property(connection, window, "WM_NAME", HostWindowTitle);

@@ -9,10 +9,8 @@
 
 namespace movira::host {
 
-inline constexpr const char* HostWindowClass = "Vestorin";
-inline constexpr const char* HostWindowTitle = "Vestorin数据恢复软件";
-
-// The host application's top-level window, by which the player finds the host: it shows the
+// The host application's top-level window, by which the player finds the host (class and title
+// of app/host_link.h): it shows the
 // preview's state, and it takes no user input while the player has it disabled.
 class HostWindow {
 public:

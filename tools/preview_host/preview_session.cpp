@@ -1,10 +1,10 @@
 #include "tools/preview_host/preview_session.h"
 
 #include "tools/preview_host/event_log.h"
-#include "tools/preview_host/host_messages.h"
 #include "tools/preview_host/pointer_click.h"
 #include "tools/preview_host/screenshot.h"
 
+#include "app/host_link.h"
 #include "platform/posted_message_wire.h"
 #include "platform/posted_messages.h"
 #include "platform/window_placement.h"
