@@ -147,6 +147,10 @@ void PlayerController::joinEndedWorker()
 
 void PlayerController::startPlayback(bool ended)
 {
+    {
+        std::lock_guard lock(reportMutex_);
+        endReported_ = false;
+    }
     if (!audioOutput_) {
         audioOutput_ = std::make_unique<AudioOutput>();
         audioOutput_->configure(*playback_, *sync_);
@@ -193,9 +197,10 @@ int PlayerController::runWorker()
 {
     running_ = true;
     const int result = readLoop(*playback_, *sync_, buffering_);
-    const bool ended = playback_->ended;
-    if (ended)
+    if (playback_->ended) {
         drainPictures();
+        reportEnd();
+    }
     playback_->subtitleQueue.abort();
     playback_->videoQueue.abort();
     playback_->audioQueue.abort();
@@ -203,9 +208,6 @@ int PlayerController::runWorker()
         closeAudioDevice();
     if (videoOutput_)
         videoOutput_->stopThreads();
-    // Only now no audio callback or refresh can report a position after the end.
-    if (ended)
-        reportEnd();
     running_ = false;
     return result;
 }
@@ -226,9 +228,13 @@ void PlayerController::drainPictures()
     }
 }
 
+// The audio callback and the refresh may still be reporting the last moments; once the end is
+// reported, nothing they report may move the position back until playback starts again.
 void PlayerController::reportEnd()
 {
     const int64_t duration = durationSeconds(playback_.get());
+    std::lock_guard lock(reportMutex_);
+    endReported_ = true;
     if (lastReportedSecond_.exchange(duration) != duration)
         report(static_cast<double>(duration), 0.0);
 }
@@ -282,6 +288,9 @@ void PlayerController::onEnginePosition(void* controller, double position, doubl
         return;
     auto* self = static_cast<PlayerController*>(controller);
     const auto seconds = static_cast<int64_t>(position);
+    std::lock_guard lock(self->reportMutex_);
+    if (self->endReported_)
+        return;
     if (self->lastReportedSecond_.exchange(seconds) != seconds)
         self->report(static_cast<double>(seconds), 0.0);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -76,6 +77,9 @@ private:
     std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<VideoOutput> videoOutput_;
     std::thread worker_;
+    // The position reports come from the audio thread, the refresh and the worker.
+    std::mutex reportMutex_;
+    bool endReported_ = false;  // guarded by reportMutex_
     std::atomic<int64_t> lastReportedSecond_{-1};
     WindowSizeQuery windowSize_;
     PositionCallback positionCallback_ = nullptr;
