@@ -89,10 +89,9 @@ int run(const std::string& folder)
         return 1;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    // One device buffer of 1024 sample frames at 48 kHz lasts about 21 ms.
-    setenv("SDL_DISKAUDIODELAY", "21", 1);
+    // The dummy audio driver paces itself at about real time; the disk driver's whole-millisecond
+    // delay per buffer would run the audio 1.5 % fast and skew the clock difference.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     std::printf("Movira engine benchmark: %s into %dx%d, %ld online CPUs\n", path.c_str(), OutputWidth, OutputHeight,
                 sysconf(_SC_NPROCESSORS_ONLN));

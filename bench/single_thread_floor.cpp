@@ -98,7 +98,8 @@ private:
         if (!overlay_) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
                 return false;
-            SDL_Surface* screen = SDL_SetVideoMode(width_, height_, 0, SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
+            // SDL's dummy driver defaults to 8 bits per pixel, which takes no YUV overlay.
+            SDL_Surface* screen = SDL_SetVideoMode(width_, height_, 32, SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
             if (!screen)
                 return false;
             overlay_ = SDL_CreateYUVOverlay(frame.width, frame.height, SDL_YV12_OVERLAY, screen);
