@@ -93,12 +93,13 @@ PlaybackFigures measurePlayback(const std::string& path, int width, int height)
     if (player.open(path, DisplayMode::Automatic) != 1)
         return figures;
 
-    const double cpuBefore = cpuSeconds();
+    // The probe's own polling on this thread is not the player's cost.
+    const double cpuBefore = cpuSeconds() - threadCpuSeconds();
     const double start = wallSeconds();
     figures.firstPictureMs = timeFirstPicture(player);
     playToTheEnd(player, watch, figures, start);
     figures.playedSeconds = wallSeconds() - start;
-    figures.cpuSeconds = cpuSeconds() - cpuBefore;
+    figures.cpuSeconds = cpuSeconds() - threadCpuSeconds() - cpuBefore;
     figures.ended = watch.ended;
     figures.peakResidentMiB = peakResidentMiB();
 
