@@ -160,6 +160,8 @@ void PlayerController::startPlayback(bool ended)
         shareDeviceFormat();
         videoOutput_->configure(*playback_, *sync_);
     }
+    if (ended)
+        restartFromTheBeginning();
     if (!worker_.joinable())
         worker_ = std::thread([this] { runWorker(); });
     if (ended) {
@@ -172,6 +174,32 @@ void PlayerController::startPlayback(bool ended)
         audioOutput_->paused = paused_.load();
     }
     silenceUnplayableAudio();
+}
+
+// The decoders drained at the end and the clocks still show it. A new serial in every queue makes
+// the replay start afresh, as after a seek to the start (the reader rewinds the input); no engine
+// thread runs at this point.
+void PlayerController::restartFromTheBeginning()
+{
+    const struct {
+        PacketFifo& queue;
+        int streamIndex;
+    } queues[] = {
+        {playback_->audioQueue, playback_->audioStreamIndex},
+        {playback_->subtitleQueue, playback_->subtitleStreamIndex},
+        {playback_->videoQueue, playback_->videoStreamIndex},
+    };
+    for (const auto& [queue, streamIndex] : queues) {
+        if (streamIndex < 0)
+            continue;
+        queue.flush();
+        queue.putFlushMarker();
+    }
+    // A seek requested after the end reports its own target.
+    if (!playback_->seekRequest) {
+        const int64_t start = playback_->input->start_time;
+        sync_->resetExternalAfterSeek(0, start != AV_NOPTS_VALUE ? start : 0);
+    }
 }
 
 // The waveform reads the samples in the format the device plays them.

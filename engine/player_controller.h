@@ -59,6 +59,7 @@ public:
 private:
     void startPlayback(bool ended);
     void joinEndedWorker();
+    void restartFromTheBeginning();
     void shareDeviceFormat();
     void silenceUnplayableAudio();
     int runWorker();

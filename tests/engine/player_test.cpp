@@ -169,9 +169,12 @@ TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
     EXPECT_TRUE(player_.isPaused());
 }
 
-TEST_F(PlayerTest, PlayAfterTheEndStartsFromTheBeginning)
+// The decoders drained at the end; the replay must get them going again.
+class PlayAfterTheEnd : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayAfterTheEnd, StartsFromTheBeginning)
 {
-    const double duration = start("audio_only.wav");
+    const double duration = start(GetParam());
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
     ASSERT_TRUE(player_.playback()->ended);
     log_.clear();
@@ -181,6 +184,26 @@ TEST_F(PlayerTest, PlayAfterTheEndStartsFromTheBeginning)
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.front().position, 0.0);
     EXPECT_EQ(reports[1].position, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, PlayAfterTheEnd, ::testing::Values("audio_only.wav", "h264_aac.mp4"),
+                         [](const ::testing::TestParamInfo<const char*>& file) {
+                             const std::string name = file.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(PlayerTest, SeekAfterTheEndThenPlayStartsAtTheTarget)
+{
+    const double duration = start("h264_aac.mp4");
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    log_.clear();
+    seekToSecond(*player_.playback(), 3);
+    player_.play();
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    const std::vector<Report> reports = log_.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().position, 3.0);
+    EXPECT_LT(reports.size(), 5u) << "played more than the last two seconds";
 }
 
 TEST_F(PlayerTest, OpeningASecondPathStopsTheFirst)
