@@ -16,9 +16,10 @@ namespace {
 // their own restart at the stream's start time after a seek.
 constexpr int NoSearchFlags = AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK;
 
+// The reader's end packets carry no payload; the queue may have given them an empty buffer.
 bool isEndPacket(const AVPacket& packet)
 {
-    return packet.data == nullptr && packet.size == 0;
+    return packet.size == 0;
 }
 
 }  // namespace

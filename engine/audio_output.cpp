@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/audio_decoder.h"
 #include "engine/av_headers.h"
@@ -28,20 +27,6 @@ constexpr uint64_t DownmixChannels = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;
 uint64_t codecLayout(const AVCodecContext& codec)
 {
     return codec.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec.ch_layout.u.mask : 0;
-}
-
-// Keeps what is played for the waveform, wrapping at the ring's end.
-void appendToRing(SampleRing& ring, const uint8_t* bytes, int byteCount)
-{
-    const int capacity = static_cast<int>(ring.samples.size());
-    int index = ring.writeIndex;
-    for (int i = 0; i + 1 < byteCount; i += 2) {
-        int16_t sample;
-        std::memcpy(&sample, bytes + i, sizeof sample);
-        ring.samples[index] = sample;
-        index = index + 1 == capacity ? 0 : index + 1;
-    }
-    ring.writeIndex = index;
 }
 
 }  // namespace
@@ -165,7 +150,7 @@ void AudioOutput::fill(uint8_t* stream, int length)
             if (decoder_->decodeAudioFrame() < 0)
                 decoder_->playSilence(frameBytes);
             else if (playback_->displayMode != DisplayMode::Pictures)
-                appendToRing(sync_->sampleRing, output.data, output.size);
+                sync_->sampleRing.append(output.data, output.size);
             output.readPosition = 0;
         }
         const int chunk = std::min(output.size - output.readPosition, length);

@@ -34,8 +34,9 @@ public:
 
 private:
     void restartAfterFlush();
-    // Hands the packet to the decoder; false when there is nothing to take out.
-    bool send(AVPacket* packet);
+    // Decodes one packet and queues its pictures; false once the queue was aborted.
+    bool decode(AVPacket* packet, int serial);
+    int send(AVPacket* packet);
     // Queues every picture the decoder has ready; false once the queue was aborted.
     bool queueReadyPictures(int serial);
 
@@ -63,9 +64,9 @@ void PictureDecoder::run()
             restartAfterFlush();
             continue;
         }
-        const bool sent = send(packet_.get());
+        const bool running = decode(packet_.get(), serial);
         av_packet_unref(packet_.get());
-        if (sent && !queueReadyPictures(serial))
+        if (!running)
             break;
     }
     pipeline_.decoding = false;
@@ -85,15 +86,14 @@ void PictureDecoder::restartAfterFlush()
     pipeline_.timing.frameTimer = secondsNow();
 }
 
-bool PictureDecoder::send(AVPacket* packet)
+int PictureDecoder::send(AVPacket* packet)
 {
     // The reader's end packets carry no payload (the queue may have given them an empty buffer).
-    const bool endOfStream = packet->size == 0;
-    if (endOfStream) {
+    if (packet->size == 0) {
         if (drained_)
-            return false;
+            return 0;
         drained_ = true;
-        return avcodec_send_packet(codec_, nullptr) >= 0;
+        return avcodec_send_packet(codec_, nullptr);
     }
     int result = avcodec_send_packet(codec_, packet);
     if (result == AVERROR_EOF) {
@@ -102,8 +102,18 @@ bool PictureDecoder::send(AVPacket* packet)
         drained_ = false;
         result = avcodec_send_packet(codec_, packet);
     }
-    // A damaged packet is skipped; pictures already decoded may still be waiting.
-    return result >= 0 || result == AVERROR_INVALIDDATA;
+    return result;
+}
+
+// A damaged packet is skipped; the pictures the decoder already holds still come out.
+bool PictureDecoder::decode(AVPacket* packet, int serial)
+{
+    if (send(packet) == AVERROR(EAGAIN)) {
+        if (!queueReadyPictures(serial))
+            return false;
+        send(packet);
+    }
+    return queueReadyPictures(serial);
 }
 
 bool PictureDecoder::queueReadyPictures(int serial)

@@ -2,9 +2,12 @@
 
 #include <climits>
 #include <cstdlib>
+#include <numeric>
+#include <vector>
 
 #include "engine/display_context.h"
 #include "engine/display_rect.h"
+#include "engine/video_sink.h"
 
 namespace movira {
 namespace {
@@ -66,6 +69,41 @@ TEST(BorderStrips, AreLeftRightTopBottomAroundTheRect)
         EXPECT_EQ(strips[i].w, expected[i].w) << i;
         EXPECT_EQ(strips[i].h, expected[i].h) << i;
     }
+}
+
+struct PaddingCase {
+    int width, pitch, height;
+};
+
+class RowPadding : public testing::TestWithParam<PaddingCase> {};
+
+TEST_P(RowPadding, RepeatsEachRowsLastPixelButNeverThePlanesLastByte)
+{
+    const auto [width, pitch, height] = GetParam();
+    std::vector<uint8_t> plane(size_t(pitch * height));
+    std::iota(plane.begin(), plane.end(), 0);
+    std::vector<uint8_t> before = plane;
+    fillRowPadding(plane.data(), width, height, pitch);
+    for (int row = 0; row < height; ++row) {
+        const size_t at = size_t(row * pitch + width);
+        const bool last = at == plane.size() - 1;
+        EXPECT_EQ(plane[at], last ? before[at] : before[at - 1]) << "row " << row;
+        if (at + 1 < size_t((row + 1) * pitch)) {
+            EXPECT_EQ(plane[at + 1], before[at + 1]) << "only the first padding byte, row " << row;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, RowPadding,
+                         testing::Values(PaddingCase{720, 736, 4}, PaddingCase{360, 368, 2},
+                                         PaddingCase{735, 736, 2}));
+
+TEST(RowPadding, LeavesAPlaneWithoutPaddingAlone)
+{
+    std::vector<uint8_t> plane(16, 7);
+    plane[3] = 9;
+    fillRowPadding(plane.data(), 4, 4, 4);
+    EXPECT_EQ(plane[4], 7);
 }
 
 class DisplaySurfaceTest : public testing::Test {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/input_opening.h"
 #include "tools/test_media/test_picture.h"
@@ -92,8 +93,11 @@ void VideoPlayback::recordShownPicture()
     if (pictures.count() == 0)
         return;
     const PictureSlot& slot = pictures.currentSlot();
-    if (!shown_.empty())
+    if (!shown_.empty()) {
+        // The decoder may be replacing the surface for a new picture size.
+        std::lock_guard lock(output_->display()->lock);
         shown_.back().subtitleOnScreen = subtitleOnScreen(output_->display()->surface.surface);
+    }
     shown_.push_back({slot.pts, slot.serial, pictureNumber(*slot.overlay), slot.width, slot.height, false});
     ++shownCount_;
 }
