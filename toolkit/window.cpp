@@ -16,6 +16,7 @@
 #include "toolkit/layout_builder.h"
 #include "toolkit/container.h"
 #include "toolkit/pointer_tracker.h"
+#include "toolkit/shadow_window.h"
 #include "toolkit/tooltip.h"
 #include "toolkit/window_surface.h"
 
@@ -90,6 +91,10 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
     EventLoop::instance().add(*this);
     drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
     tooltip_ = std::make_unique<Tooltip>(connection_);
+    const WindowSettings& s = layout_.settings;
+    if (!child_ && !s.shadowImage.empty() && s.shadowSize > 0 && compositingManagerRunning(connection_))
+        shadow_ = std::make_unique<ShadowWindow>(connection_, ImageSpec{s.shadowImage, {}, s.shadowCorner, {}},
+                                                 s.shadowSize);
     setWindowProperties(title, exStyle);
     layout_.root->setHost(this);
     pointer_->setRoot(layout_.root.get());
@@ -421,6 +426,7 @@ void Window::destroy()
     if (drag_)
         drag_->end();
     hideTooltip();
+    shadow_.reset();
     EventLoop::instance().remove(*this);
     platform::unregisterOwnWindow(handle_);
     surface_.reset();
@@ -444,8 +450,17 @@ void Window::handleEvent(const XEvent& event)
 {
     switch (event.type) {
     case Expose:
-    case MapNotify:
         dirty_ = true;
+        break;
+    case MapNotify:
+        mapped_ = true;
+        dirty_ = true;
+        placeShadow();
+        break;
+    case UnmapNotify:
+        mapped_ = false;
+        if (shadow_)
+            shadow_->hide();
         break;
     case ConfigureNotify:
         onConfigure(event);
@@ -511,6 +526,14 @@ void Window::updateTooltip(Point rootPointer, bool pressed)
     });
 }
 
+void Window::placeShadow()
+{
+    if (!shadow_ || !mapped_)
+        return;
+    if (auto rect = platform::windowRect(handle_))
+        shadow_->follow(handle_, *rect, scale_);
+}
+
 void Window::hideTooltip()
 {
     if (tooltipTimer_) {
@@ -530,6 +553,7 @@ void Window::onConfigure(const XEvent& configure)
         surface_->resize(event.width, event.height);
         relayout();
     }
+    placeShadow();
     handleMessage(WM_WINDOWPOSCHANGED, 0, 0);
 }
 

@@ -19,6 +19,7 @@ namespace movira::toolkit {
 
 class CaptionDrag;
 class PointerTracker;
+class ShadowWindow;
 class Tooltip;
 class WindowSurface;
 
@@ -121,6 +122,7 @@ private:
     // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
     void updateTooltip(Point rootPointer, bool pressed);
     void hideTooltip();
+    void placeShadow();
     bool inCaption(Point p) const;
 
     platform::WindowHandle handle_ = platform::NoWindow;
@@ -131,6 +133,8 @@ private:
     std::unique_ptr<PointerTracker> pointer_;
     std::unique_ptr<CaptionDrag> drag_;
     std::unique_ptr<Tooltip> tooltip_;
+    std::unique_ptr<ShadowWindow> shadow_;
+    bool mapped_ = false;
     int tooltipTimer_ = 0;
     Control* tooltipControl_ = nullptr;
     Point lastPointer_;
