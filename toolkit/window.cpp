@@ -437,7 +437,9 @@ void Window::destroy()
 
 Point Window::toClient(int x, int y) const
 {
-    return {x / scale_, y / scale_};
+    // Rounded down, so a pixel left of or above the window stays outside it.
+    auto floorDivide = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return {floorDivide(x, scale_), floorDivide(y, scale_)};
 }
 
 bool Window::inCaption(Point p) const
