@@ -76,6 +76,7 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
         return false;
     scale_ = displayScale(connection_);
     child_ = (style & WS_CHILD) != 0;
+    style_ = (style & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     parent_ = parent;
     Size layoutSize = layout_.settings.size;
     size_ = {layoutSize.width > 0 ? layoutSize.width : (width == CW_USEDEFAULT ? 1 : width),
