@@ -78,24 +78,11 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
     child_ = (style & WS_CHILD) != 0;
     style_ = (style & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     parent_ = parent;
+    // The layout's size wins over the caller's, as the layout describes the window.
     Size layoutSize = layout_.settings.size;
     size_ = {layoutSize.width > 0 ? layoutSize.width : (width == CW_USEDEFAULT ? 1 : width),
              layoutSize.height > 0 ? layoutSize.height : (height == CW_USEDEFAULT ? 1 : height)};
-    Rect pixels{x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, 0, 0};
-    pixels.right = pixels.left + size_.width * scale_;
-    pixels.bottom = pixels.top + size_.height * scale_;
-    ::Window xParent = child_ && parent != platform::NoWindow ? parent : platform::rootWindow();
-    auto transparency = layout_.settings.translucent ? Transparency::PerPixel : Transparency::Opaque;
-    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask);
-    handle_ = surface_->window();
-    platform::registerOwnWindow(handle_);
-    EventLoop::instance().add(*this);
-    drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
-    tooltip_ = std::make_unique<Tooltip>(connection_);
-    const WindowSettings& s = layout_.settings;
-    if (!child_ && !s.shadowImage.empty() && s.shadowSize > 0 && compositingManagerRunning(connection_))
-        shadow_ = std::make_unique<ShadowWindow>(connection_, ImageSpec{s.shadowImage, {}, s.shadowCorner, {}},
-                                                 s.shadowSize);
+    createSurface({x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y});
     setWindowProperties(title, exStyle);
     layout_.root->setHost(this);
     pointer_->setRoot(layout_.root.get());
@@ -105,6 +92,23 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
         showWindow(true);
     XFlush(connection_);
     return true;
+}
+
+void Window::createSurface(Point position)
+{
+    Rect pixels{position.x, position.y, position.x + size_.width * scale_, position.y + size_.height * scale_};
+    ::Window xParent = child_ && parent_ != platform::NoWindow ? parent_ : platform::rootWindow();
+    const WindowSettings& s = layout_.settings;
+    auto transparency = s.translucent ? Transparency::PerPixel : Transparency::Opaque;
+    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask);
+    handle_ = surface_->window();
+    platform::registerOwnWindow(handle_);
+    EventLoop::instance().add(*this);
+    drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
+    tooltip_ = std::make_unique<Tooltip>(connection_);
+    if (!child_ && !s.shadowImage.empty() && s.shadowSize > 0 && compositingManagerRunning(connection_))
+        shadow_ = std::make_unique<ShadowWindow>(connection_, ImageSpec{s.shadowImage, {}, s.shadowCorner, {}},
+                                                 s.shadowSize);
 }
 
 bool Window::buildLayout()

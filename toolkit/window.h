@@ -113,6 +113,7 @@ private:
     void paintIfNeeded();
 
     bool buildLayout();
+    void createSurface(Point position);
     void setWindowProperties(std::string_view title, std::uint32_t exStyle);
     void paint();
     void layoutNow();

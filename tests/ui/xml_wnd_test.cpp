@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 
 extern char** environ;
 
@@ -106,9 +107,14 @@ std::pair<int, std::string> runMissingLayoutPeer(bool withDisplay, const std::fu
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(MOVIRA_MISSING_LAYOUT_PEER), nullptr};
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+        return {-1, {}};
+    }
     if (watch)
         watch();
     std::string output;
