@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/av_headers.h"
+
+#include <memory>
+
+namespace movira {
+
+struct FormatContextClose {
+    void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
+};
+
+struct CodecContextFree {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+// An opened input: closed with avformat_close_input.
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextClose>;
+// A codec context of our own, one per opened stream.
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+
+}  // namespace movira

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/av_headers.h"
+
+#include <atomic>
+
+namespace movira {
+
+class SyncState;
+
+// The timing record of the picture pipeline. The video decoder restarts it on a flush, the refresh
+// advances it per picture shown, and the reader moves the frame timer when it seeks while paused.
+struct FrameTiming {
+    // "No picture shown yet" for lastPts.
+    static constexpr double NoPts = static_cast<double>(AV_NOPTS_VALUE);
+
+    explicit FrameTiming(double maxFrameDuration) : maxFrameDuration(maxFrameDuration) {}
+    FrameTiming(const FrameTiming&) = delete;
+    FrameTiming& operator=(const FrameTiming&) = delete;
+
+    // Seconds on the av_gettime clock at which the current picture became due.
+    std::atomic<double> frameTimer{0.0};
+    // A picture-to-picture difference (seconds) above this is not believed.
+    const double maxFrameDuration;
+    // Show one picture, then pause: raised by the reader, consumed by the refresh.
+    std::atomic<bool> step{false};
+    // The pts of the last picture shown.
+    std::atomic<double> lastPts{0.0};
+    // The last plausible picture-to-picture difference, seconds.
+    std::atomic<double> lastDuration{0.0};
+    // Not owned; its frameTiming link points back here while both exist.
+    std::atomic<SyncState*> syncState{nullptr};
+};
+
+}  // namespace movira

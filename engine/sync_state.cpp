@@ -1,0 +1,130 @@
+#include "engine/sync_state.h"
+
+#include "engine/playback_state.h"
+
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+namespace movira {
+
+std::unique_ptr<SyncState> SyncState::create(const PlaybackState& state, PositionCallback callback,
+                                             void* userData)
+{
+    return std::unique_ptr<SyncState>(new (std::nothrow) SyncState(state, callback, userData));
+}
+
+SyncState::SyncState(const PlaybackState& state, PositionCallback callback, void* userData)
+    : reportPreference(state.displayMode),
+      audioClock(&state.audioQueue.serialSource()),
+      videoClock(&state.videoQueue.serialSource()),
+      audioStreamIndex(state.audioStreamIndex),
+      subtitleStreamIndex(state.subtitleStreamIndex),
+      videoStreamIndex(state.videoStreamIndex),
+      positionCallback_(callback),
+      userData_(userData)
+{
+}
+
+SyncMaster SyncState::masterType() const
+{
+    if (syncType == SyncMaster::Video) {
+        if (videoStreamIndex >= 0)
+            return SyncMaster::Video;
+        return audioStreamIndex >= 0 ? SyncMaster::Audio : SyncMaster::External;
+    }
+    if (syncType == SyncMaster::Audio && audioStreamIndex >= 0)
+        return SyncMaster::Audio;
+    return SyncMaster::External;
+}
+
+const MediaClock& SyncState::clockOf(SyncMaster master) const
+{
+    switch (master) {
+    case SyncMaster::Audio:
+        return audioClock;
+    case SyncMaster::Video:
+        return videoClock;
+    case SyncMaster::External:
+        break;
+    }
+    return externalClock;
+}
+
+double SyncState::masterClock() const
+{
+    return clockOf(masterType()).read();
+}
+
+double SyncState::audioMinusMaster() const
+{
+    return audioClock.read() - masterClock();
+}
+
+void SyncState::report(double position) const
+{
+    if (positionCallback_)
+        positionCallback_(userData_, position, 0.0);
+}
+
+void SyncState::reportPosition() const
+{
+    if (!positionCallback_)
+        return;
+    if (masterType() == SyncMaster::External) {
+        report(externalClock.pts());
+        return;
+    }
+    const double video = videoStreamIndex >= 0 ? videoClock.pts() : UnknownTime;
+    const double audio = audioStreamIndex >= 0 ? audioClock.pts() : UnknownTime;
+    const bool prefersVideo = reportPreference == DisplayMode::Pictures;
+    const double first = prefersVideo ? video : audio;
+    const double second = prefersVideo ? audio : video;
+    if (!std::isnan(first))
+        report(first);
+    else if (!std::isnan(second))
+        report(second);
+    else
+        report(externalClock.pts());
+}
+
+void SyncState::resetExternalAfterSeek(int seekFlags, int64_t target)
+{
+    // After a byte seek the time of the new position is not known until a clock is set from it.
+    const double position = (seekFlags & AVSEEK_FLAG_BYTE) ? UnknownTime : static_cast<double>(target) / 1000000.0;
+    externalClock.set(position, 0);
+    report(std::isnan(position) ? 0.0 : position);
+}
+
+bool SyncState::togglePause(bool paused, int readPauseResult)
+{
+    if (paused) {
+        // Read while still paused when the input could not pause (plain files): the video clock
+        // then goes on from the value it held instead of jumping over the paused time.
+        if (readPauseResult != AVERROR(ENOSYS))
+            videoClock.setPaused(false);
+        videoClock.set(videoClock.read(), videoClock.serial());
+    }
+    externalClock.set(externalClock.read(), externalClock.serial());
+    const bool nowPaused = !paused;
+    externalClock.setPaused(nowPaused);
+    videoClock.setPaused(nowPaused);
+    audioClock.setPaused(nowPaused);
+    return nowPaused;
+}
+
+void SyncState::updateVideoClock(double pts, int serial)
+{
+    videoClock.set(pts, serial);
+    externalClock.followSlave(videoClock);
+    reportPosition();
+}
+
+void SyncState::updateAudioClock(double pts, int serial, double time)
+{
+    audioClock.setAt(pts, serial, time);
+    externalClock.followSlave(audioClock);
+    reportPosition();
+}
+
+}  // namespace movira

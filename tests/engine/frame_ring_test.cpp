@@ -1,0 +1,111 @@
+#include "engine/frame_ring.h"
+#include "tests/engine/waiting.h"
+
+#include <gtest/gtest.h>
+
+namespace movira {
+namespace {
+
+// Shaped like the picture ring: three slots, at most two filled.
+class FrameRingTest : public testing::Test {
+protected:
+    FrameRingTest() { queue.start(); }
+
+    void fill(int value)
+    {
+        ring.writeSlot() = value;
+        ring.publish();
+    }
+    test::Waiter<bool> waitForRoom()
+    {
+        return test::Waiter<bool>([this] { return ring.waitForRoom(queue); }, [this] { unblock(); });
+    }
+    test::Waiter<bool> waitUntilEmpty()
+    {
+        return test::Waiter<bool>([this] { ring.waitUntilEmpty(queue); return true; }, [this] { unblock(); });
+    }
+    void unblock()
+    {
+        queue.abort();
+        ring.wake();
+    }
+
+    PacketFifo queue;
+    FrameRing<int, 3> ring{2};
+};
+
+TEST_F(FrameRingTest, ProducerWaitsAtTheLimitUntilTheConsumerAdvances)
+{
+    fill(10);
+    fill(11);
+    auto producer = waitForRoom();
+    ASSERT_TRUE(producer.isBlocked());
+
+    ASSERT_EQ(ring.currentSlot(), 10);
+    EXPECT_EQ(ring.nextSlot(), 11);
+    ring.advance();
+
+    ASSERT_TRUE(producer.finishes());
+    EXPECT_TRUE(producer.result());
+    EXPECT_EQ(ring.writeIndex(), 2) << "the third slot of the ring";
+    fill(12);
+    EXPECT_EQ(ring.writeIndex(), 0);
+    EXPECT_EQ(ring.count(), 2);
+    EXPECT_EQ(ring.currentSlot(), 11);
+    EXPECT_EQ(ring.nextSlot(), 12);
+}
+
+TEST_F(FrameRingTest, PublishingWakesNobodyAdvancingDoes)
+{
+    fill(1);
+    fill(2);
+    auto producer = waitForRoom();
+    ASSERT_TRUE(producer.isBlocked());
+    // An abort the waiting producer cannot notice until someone wakes it.
+    queue.abort();
+    fill(3);
+
+    EXPECT_TRUE(producer.isBlocked());
+    ring.advance();
+
+    ASSERT_TRUE(producer.finishes());
+    EXPECT_FALSE(producer.result()) << "no room: the queue was aborted";
+}
+
+TEST_F(FrameRingTest, WaitUntilEmptyReturnsAtOnceOnAnEmptyRing)
+{
+    auto producer = waitUntilEmpty();
+    EXPECT_TRUE(producer.finishes());
+}
+
+TEST_F(FrameRingTest, WaitUntilEmptyReturnsWhenTheConsumerTookEverything)
+{
+    fill(1);
+    fill(2);
+    auto producer = waitUntilEmpty();
+    ASSERT_TRUE(producer.isBlocked());
+
+    ring.advance();
+    EXPECT_TRUE(producer.isBlocked());
+    ring.advance();
+
+    EXPECT_TRUE(producer.finishes());
+}
+
+TEST_F(FrameRingTest, WaitsEndWhenTheQueueIsAbortedWithSlotsFilled)
+{
+    fill(1);
+    fill(2);
+    auto emptying = waitUntilEmpty();
+    ASSERT_TRUE(emptying.isBlocked());
+
+    queue.abort();
+    ring.wake();
+
+    EXPECT_TRUE(emptying.finishes());
+    EXPECT_EQ(ring.count(), 2);
+    EXPECT_FALSE(ring.waitForRoom(queue)) << "returns at once on an aborted queue";
+}
+
+}  // namespace
+}  // namespace movira

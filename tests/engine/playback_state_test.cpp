@@ -1,0 +1,45 @@
+#include "engine/av_handles.h"
+#include "engine/playback_state.h"
+
+#include <gtest/gtest.h>
+
+namespace movira {
+namespace {
+
+TEST(PlaybackState, NewRecordRefusesPacketsUntilItsQueuesStart)
+{
+    auto state = PlaybackState::create();
+    ASSERT_NE(state, nullptr);
+
+    for (PacketFifo* queue : {&state->videoQueue, &state->audioQueue, &state->subtitleQueue}) {
+        PacketPtr packet(av_packet_alloc());
+        ASSERT_EQ(av_new_packet(packet.get(), 16), 0);
+        EXPECT_TRUE(queue->isAborted());
+        EXPECT_EQ(queue->put(packet.get()), -1);
+        EXPECT_EQ(queue->packetCount(), 0);
+        EXPECT_EQ(queue->serial(), 0);
+    }
+    EXPECT_EQ(state->displayMode, DisplayMode::Automatic);
+    EXPECT_EQ(state->seekFlags, AVSEEK_FLAG_BYTE);
+    EXPECT_EQ(state->videoStreamIndex, -1);
+    EXPECT_EQ(state->audioStreamIndex, -1);
+    EXPECT_EQ(state->subtitleStreamIndex, -1);
+    EXPECT_EQ(state->input, nullptr);
+}
+
+TEST(PlaybackState, CloseClearsTheLinkAndIgnoresANullOne)
+{
+    auto state = PlaybackState::create();
+    state->audioQueue.start();
+    PacketPtr packet(av_packet_alloc());
+    ASSERT_EQ(av_new_packet(packet.get(), 16), 0);
+    ASSERT_EQ(state->audioQueue.put(packet.get()), 0);
+
+    PlaybackState::close(state);
+    EXPECT_EQ(state, nullptr);
+    PlaybackState::close(state);
+    EXPECT_EQ(state, nullptr);
+}
+
+}  // namespace
+}  // namespace movira

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tools/test_media/encoded_stream.h"
+
+namespace movira::test_media {
+
+// The tone of every generated file: 1 kHz at half full scale, the same on both channels.
+constexpr double ToneFrequency = 1000.0;
+constexpr double ToneAmplitude = 0.5;
+
+struct AudioSettings {
+  const char* encoder = "aac";
+  int sampleRate = 48000;
+  double seconds = 5.0;
+  bool globalHeader = true;
+};
+
+// Encodes a stereo sine tone with the named encoder in its first supported sample format.
+Status encodeTone(const AudioSettings& settings, EncodedStream& stream);
+
+}  // namespace movira::test_media

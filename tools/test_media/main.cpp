@@ -1,0 +1,53 @@
+// make_test_media <folder> [--bench]: writes the generated test media into <folder>.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "tools/test_media/media_set.h"
+
+namespace {
+
+using movira::test_media::BenchMedia;
+
+struct Arguments {
+  std::string folder;
+  BenchMedia bench = BenchMedia::Skip;
+};
+
+std::optional<Arguments> parseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int index = 1; index < argc; ++index) {
+    std::string_view argument = argv[index];
+    if (argument == "--bench")
+      arguments.bench = BenchMedia::Include;
+    else if (arguments.folder.empty() && !argument.empty() && !argument.starts_with("--"))
+      arguments.folder = argument;
+    else
+      return std::nullopt;
+  }
+  if (arguments.folder.empty()) return std::nullopt;
+  return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<Arguments> arguments = parseArguments(argc, argv);
+  if (!arguments) {
+    std::fprintf(stderr, "usage: make_test_media <folder> [--bench]\n");
+    return 2;
+  }
+  // The encoders' progress chatter would bury real errors in the build log.
+  av_log_set_level(AV_LOG_ERROR);
+  movira::test_media::Status status = movira::test_media::makeTestMedia(arguments->folder, arguments->bench);
+  if (!status.ok()) {
+    std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());
+    return 1;
+  }
+  return 0;
+}
