@@ -16,6 +16,19 @@ bool attributesOf(WindowHandle window, XWindowAttributes& attributes)
     return status != 0 && !trap.failed();
 }
 
+bool isTopLevel(Display* connection, WindowHandle window)
+{
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(connection, window, &root, &parent, &children, &count))
+        return false;
+    if (children)
+        XFree(children);
+    return parent == root;
+}
+
 }  // namespace
 
 bool isWindow(WindowHandle window)
@@ -27,7 +40,7 @@ bool isWindow(WindowHandle window)
 bool isWindowVisible(WindowHandle window)
 {
     XWindowAttributes attributes{};
-    return attributesOf(window, attributes) && attributes.map_state != IsUnmapped;
+    return attributesOf(window, attributes) && attributes.map_state == IsViewable;
 }
 
 void showWindow(WindowHandle window)
@@ -44,9 +57,11 @@ void hideWindow(WindowHandle window)
     Display* connection = threadDisplay();
     if (!connection || window == NoWindow)
         return;
-    // XWithdrawWindow also tells a window manager that a top-level window is gone, not iconified.
-    XWithdrawWindow(connection, window, DefaultScreen(connection));
-    XFlush(connection);
+    X11ErrorTrap trap(connection);
+    if (isTopLevel(connection, window))
+        XWithdrawWindow(connection, window, DefaultScreen(connection));  // tells a manager: gone, not iconified
+    else
+        XUnmapWindow(connection, window);
 }
 
 }  // namespace movira::platform

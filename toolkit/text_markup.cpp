@@ -31,13 +31,10 @@ std::string convertTag(std::string_view tag, std::vector<std::string>& open)
     if (!closing) {
         if (word == "n")
             return "\n";
-        if (word == "b")
-            return open.push_back("</b>"), "<b>";
-        if (word == "u")
-            return open.push_back("</u>"), "<u>";
-        if (word == "c")
-            return open.push_back("</span>"), colorSpan(tag.substr(1));
-        return {};
+        std::string opening = word == "b" ? "<b>" : word == "u" ? "<u>" : word == "c" ? colorSpan(tag.substr(1)) : "";
+        if (!opening.empty())
+            open.push_back(word == "b" ? "</b>" : word == "u" ? "</u>" : "</span>");
+        return opening;
     }
     const char* expected = word == "b" ? "</b>" : word == "u" ? "</u>" : word == "c" ? "</span>" : nullptr;
     if (!expected || open.empty() || open.back() != expected)

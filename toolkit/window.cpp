@@ -16,6 +16,7 @@
 #include "toolkit/layout_builder.h"
 #include "toolkit/container.h"
 #include "toolkit/pointer_tracker.h"
+#include "toolkit/shadow_window.h"
 #include "toolkit/tooltip.h"
 #include "toolkit/window_surface.h"
 
@@ -75,21 +76,13 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
         return false;
     scale_ = displayScale(connection_);
     child_ = (style & WS_CHILD) != 0;
+    style_ = (style & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     parent_ = parent;
+    // The layout's size wins over the caller's, as the layout describes the window.
     Size layoutSize = layout_.settings.size;
     size_ = {layoutSize.width > 0 ? layoutSize.width : (width == CW_USEDEFAULT ? 1 : width),
              layoutSize.height > 0 ? layoutSize.height : (height == CW_USEDEFAULT ? 1 : height)};
-    Rect pixels{x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, 0, 0};
-    pixels.right = pixels.left + size_.width * scale_;
-    pixels.bottom = pixels.top + size_.height * scale_;
-    ::Window xParent = child_ && parent != platform::NoWindow ? parent : platform::rootWindow();
-    auto transparency = layout_.settings.translucent ? Transparency::PerPixel : Transparency::Opaque;
-    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask);
-    handle_ = surface_->window();
-    platform::registerOwnWindow(handle_);
-    EventLoop::instance().add(*this);
-    drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
-    tooltip_ = std::make_unique<Tooltip>(connection_);
+    createSurface({x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y});
     setWindowProperties(title, exStyle);
     layout_.root->setHost(this);
     pointer_->setRoot(layout_.root.get());
@@ -99,6 +92,23 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
         showWindow(true);
     XFlush(connection_);
     return true;
+}
+
+void Window::createSurface(Point position)
+{
+    Rect pixels{position.x, position.y, position.x + size_.width * scale_, position.y + size_.height * scale_};
+    ::Window xParent = child_ && parent_ != platform::NoWindow ? parent_ : platform::rootWindow();
+    const WindowSettings& s = layout_.settings;
+    auto transparency = s.translucent ? Transparency::PerPixel : Transparency::Opaque;
+    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask);
+    handle_ = surface_->window();
+    platform::registerOwnWindow(handle_);
+    EventLoop::instance().add(*this);
+    drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
+    tooltip_ = std::make_unique<Tooltip>(connection_);
+    if (!child_ && !s.shadowImage.empty() && s.shadowSize > 0 && compositingManagerRunning(connection_))
+        shadow_ = std::make_unique<ShadowWindow>(connection_, ImageSpec{s.shadowImage, {}, s.shadowCorner, {}},
+                                                 s.shadowSize);
 }
 
 bool Window::buildLayout()
@@ -421,6 +431,7 @@ void Window::destroy()
     if (drag_)
         drag_->end();
     hideTooltip();
+    shadow_.reset();
     EventLoop::instance().remove(*this);
     platform::unregisterOwnWindow(handle_);
     surface_.reset();
@@ -431,7 +442,9 @@ void Window::destroy()
 
 Point Window::toClient(int x, int y) const
 {
-    return {x / scale_, y / scale_};
+    // Rounded down, so a pixel left of or above the window stays outside it.
+    auto floorDivide = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return {floorDivide(x, scale_), floorDivide(y, scale_)};
 }
 
 bool Window::inCaption(Point p) const
@@ -444,8 +457,17 @@ void Window::handleEvent(const XEvent& event)
 {
     switch (event.type) {
     case Expose:
-    case MapNotify:
         dirty_ = true;
+        break;
+    case MapNotify:
+        mapped_ = true;
+        dirty_ = true;
+        placeShadow();
+        break;
+    case UnmapNotify:
+        mapped_ = false;
+        if (shadow_)
+            shadow_->hide();
         break;
     case ConfigureNotify:
         onConfigure(event);
@@ -511,6 +533,14 @@ void Window::updateTooltip(Point rootPointer, bool pressed)
     });
 }
 
+void Window::placeShadow()
+{
+    if (!shadow_ || !mapped_)
+        return;
+    if (auto rect = platform::windowRect(handle_))
+        shadow_->follow(handle_, *rect, scale_);
+}
+
 void Window::hideTooltip()
 {
     if (tooltipTimer_) {
@@ -530,6 +560,7 @@ void Window::onConfigure(const XEvent& configure)
         surface_->resize(event.width, event.height);
         relayout();
     }
+    placeShadow();
     handleMessage(WM_WINDOWPOSCHANGED, 0, 0);
 }
 

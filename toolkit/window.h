@@ -19,6 +19,7 @@ namespace movira::toolkit {
 
 class CaptionDrag;
 class PointerTracker;
+class ShadowWindow;
 class Tooltip;
 class WindowSurface;
 
@@ -53,6 +54,11 @@ public:
     // the work area when there is no owner or it is not shown.
     void centerWindow();
     bool isMaximized() const { return maximized_; }
+    // Stand for GetWindowLong and SetWindowLong with GWL_STYLE. The creation style loses
+    // WS_CAPTION (the layout draws the caption) and gains WS_CLIPSIBLINGS and WS_CLIPCHILDREN.
+    // Sizing follows the layout's sizing borders whatever the style says.
+    std::uint32_t style() const { return style_; }
+    void setStyle(std::uint32_t style) { style_ = style; }
 
     Control* root() const { return layout_.root.get(); }
     Control* findControl(std::string_view name) const;
@@ -107,6 +113,7 @@ private:
     void paintIfNeeded();
 
     bool buildLayout();
+    void createSurface(Point position);
     void setWindowProperties(std::string_view title, std::uint32_t exStyle);
     void paint();
     void layoutNow();
@@ -121,6 +128,7 @@ private:
     // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
     void updateTooltip(Point rootPointer, bool pressed);
     void hideTooltip();
+    void placeShadow();
     bool inCaption(Point p) const;
 
     platform::WindowHandle handle_ = platform::NoWindow;
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<PointerTracker> pointer_;
     std::unique_ptr<CaptionDrag> drag_;
     std::unique_ptr<Tooltip> tooltip_;
+    std::unique_ptr<ShadowWindow> shadow_;
+    bool mapped_ = false;
     int tooltipTimer_ = 0;
     Control* tooltipControl_ = nullptr;
     Point lastPointer_;
@@ -143,6 +153,7 @@ private:
     bool maximized_ = false;
     std::optional<Rect> restoreRect_;
     int closeCode_ = 0;
+    std::uint32_t style_ = 0;
 };
 
 }  // namespace movira::toolkit

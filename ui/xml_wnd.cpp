@@ -25,9 +25,11 @@ bool CXMLWnd::isCursorInRect(const toolkit::Rect& rect) const
     if (!window)
         return false;
     platform::Point cursor = platform::cursorPosition();
-    // Without a system frame the client area starts at the window's own corner.
-    toolkit::Point client{(cursor.x - window->left) / scale(), (cursor.y - window->top) / scale()};
-    return rect.contains(client);
+    // Without a system frame the client area starts at the window's own corner. Compared in
+    // screen pixels, so a scaled window keeps the edges exact.
+    toolkit::Point client{cursor.x - window->left, cursor.y - window->top};
+    int s = scale();
+    return toolkit::Rect{rect.left * s, rect.top * s, rect.right * s, rect.bottom * s}.contains(client);
 }
 
 }  // namespace movira

@@ -81,6 +81,16 @@ TEST_F(WindowServices, ShowHideAndExistence)
     hideWindow(window);
     EXPECT_FALSE(isWindowVisible(window));
 
+    Window child = XCreateSimpleWindow(client.get(), window, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(client.get(), child);
+    XSync(client.get(), False);
+    EXPECT_FALSE(isWindowVisible(child));  // its parent is hidden
+    showWindow(window);
+    EXPECT_TRUE(isWindowVisible(child));
+    hideWindow(child);
+    EXPECT_FALSE(isWindowVisible(child));
+    EXPECT_TRUE(isWindowVisible(window));
+
     XDestroyWindow(client.get(), window);
     XSync(client.get(), False);
     EXPECT_FALSE(isWindow(window));

@@ -59,13 +59,31 @@ bool startServer()
     return true;
 }
 
-const char* const Offsets = "00000000\n00000010\n00000020\n00000030\n00000040\n00000050";
-const char* const Data =
-    "00 00 00 20 66 74 79 70 69 73 6F 6D 00 00 02 00\n69 73 6F 6D 69 73 6F 32 61 76 63 31 6D 70 34 31\n"
-    "00 00 00 08 66 72 65 65 00 05 7A 1B 6D 64 61 74\n00 00 02 AE 06 05 FF FF AA DC 45 E9 BD E6 D9 48\n"
-    "B7 96 2C D8 20 D9 23 EE EF 78 32 36 34 20 2D 20\n63 6F 72 65 20 31 36 34 20 72 33 31 30 38 20 33";
-const char* const Text = "... ftypisom....\nisomiso2avc1mp41\n....free..z.mdat\n..........E....H\n"
-                         "..,. .#..x264 - \ncore 164 r3108 3";
+// A hex view of made-up bytes, long enough for the data view to scroll.
+struct HexView {
+    std::string offsets, data, text;
+};
+
+HexView placeholderHexView()
+{
+    const char header[] = "....ftypisom....isomiso2avc1mp41....free..z.mdat";
+    HexView view;
+    for (int row = 0; row < 40; ++row) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%08X\n", row * 16);
+        view.offsets += line;
+        for (int i = 0; i < 16; ++i) {
+            int index = row * 16 + i;
+            unsigned char byte = index < int(sizeof header) - 1 ? header[index] : (index * 37 + 11) & 0xFF;
+            std::snprintf(line, sizeof line, "%02X%s", byte, i == 15 ? "\n" : " ");
+            view.data += line;
+            view.text += byte >= 0x20 && byte < 0x7F ? char(byte) : '.';
+        }
+        view.text += '\n';
+    }
+    return view;
+}
+
 const char* const FileInfo = "<b>文件名：</b>holiday.mp4<n><b>大小：</b>0.7KB<n><b>路径：</b>E:\\Restore\\tmp\\<n>"
                              "<b>修改时间：</b>2024-05-01 12:00:00<n><c #FF1372FF>可恢复</c>";
 
@@ -76,9 +94,10 @@ void fillPlaceholders(CXMLWnd& window)
             label->setText(text);
     };
     set("MsgFileInfo", "holiday.mp4 [0.7KB]");
-    set("OffsetLabel", Offsets);
-    set("DataViewLabel", Data);
-    set("TextLabel", Text);
+    static const HexView hex = placeholderHexView();
+    set("OffsetLabel", hex.offsets.c_str());
+    set("DataViewLabel", hex.data.c_str());
+    set("TextLabel", hex.text.c_str());
     set("FileInfoLabel", FileInfo);
     set("timeLab", "00:00:12/00:01:40");
     // As the main window sets them up and the first reports move them.

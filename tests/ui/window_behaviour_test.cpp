@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/ui/ui_test_support.h"
 #include "platform/posted_message_queue.h"
 #include "platform/window_registry.h"
@@ -147,6 +149,51 @@ TEST_F(WindowBehaviour, TranslucentLayoutGetsAnAlphaVisualOnlyWithACompositingMa
     CXMLWnd main("preview.xml");
     ASSERT_TRUE(main.create(platform::NoWindow, "", toolkit::WS_POPUP, 0));
     EXPECT_NE(depthOf(main.handle()), 32);
+}
+
+TEST_F(WindowBehaviour, MainWindowCastsItsShadowOnlyWithACompositingManager)
+{
+    auto topLevelCount = [] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(platform::display(), DefaultRootWindow(platform::display()), &root, &parent, &children, &count);
+        std::vector<Window> windows(children, children + count);
+        if (children)
+            XFree(children);
+        return windows;
+    };
+    CXMLWnd plain("preview.xml");
+    ASSERT_TRUE(plain.create(platform::NoWindow, "", toolkit::WS_POPUP | toolkit::WS_VISIBLE, 0));
+    test::settle();
+    std::size_t withoutShadow = topLevelCount().size();
+    plain.showWindow(false);
+
+    Display* connection = platform::display();
+    std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(connection));
+    XSetSelectionOwner(connection, platform::atom(selection), owner.handle(), CurrentTime);
+    CXMLWnd main("preview.xml");
+    ASSERT_TRUE(main.create(platform::NoWindow, "", toolkit::WS_POPUP | toolkit::WS_VISIBLE, 0));
+    XMoveWindow(connection, main.handle(), 100, 100);
+    test::settle();
+    auto windows = topLevelCount();
+    ASSERT_EQ(windows.size(), withoutShadow + 2);
+    // The shadow is the new 32-bit window, 25 pixels past each edge and stacked just below.
+    Window shadow = None;
+    for (Window w : windows) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(connection, w, &attributes);
+        if (attributes.depth == 32 && attributes.override_redirect) {
+            shadow = w;
+            EXPECT_EQ(attributes.x, 75);
+            EXPECT_EQ(attributes.y, 75);
+            EXPECT_EQ(attributes.width, 681 + 50);
+            EXPECT_EQ(attributes.height, 547 + 50);
+        }
+    }
+    ASSERT_NE(shadow, None);
+    auto below = std::find(windows.begin(), windows.end(), shadow);
+    ASSERT_NE(below + 1, windows.end());
+    EXPECT_EQ(*(below + 1), main.handle());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "platform/window_registry.h"
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
+#include "toolkit/label.h"
 #include "toolkit/tab_layout.h"
+#include "toolkit/vertical_layout.h"
 #include "ui/skin_package_loader.h"
 
 
@@ -150,6 +152,27 @@ TEST_F(MainWindowInput, PressingAButtonInTheCaptionBandDoesNotMoveTheWindow)
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
     EXPECT_TRUE(window.notifications.empty());
+}
+
+TEST_F(MainWindowInput, DataViewScrollsWithTheWheelOnceItsTextOverflows)
+{
+    std::string lines;
+    for (int i = 0; i < 80; ++i)
+        lines += "000000" + std::to_string(10 + i) + "\n";
+    window.find<toolkit::Label>("OffsetLabel")->setText(lines);
+    window.find<toolkit::TabLayout>("pageTab")->selectItem(1);
+    test::settle();
+    auto* area = dynamic_cast<toolkit::VerticalLayout*>(control("OffsetLabel").parent()->parent());
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->scrollBar()->isVisible());
+    EXPECT_EQ(area->scrollBar()->rect().width(), 10);
+    int top = control("OffsetLabel").rect().top;
+    platform::Point overText = at("DataViewLabel", 10, 10);
+    test::wheelAt(overText, Button5);
+    EXPECT_GT(area->scrollPosition(), 0);
+    EXPECT_EQ(control("OffsetLabel").rect().top, top - area->scrollPosition());
+    test::wheelAt(overText, Button4);
+    EXPECT_EQ(area->scrollPosition(), 0);
 }
 
 // The mapped top-level window whose name is `name`, if there is one.

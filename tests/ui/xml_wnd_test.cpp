@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 
 extern char** environ;
 
@@ -38,8 +39,7 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
 {
     loadSkinPackage();
     CXMLWnd main("preview.xml");
-    ASSERT_TRUE(main.create(platform::NoWindow, "MOVIRA_", toolkit::WS_POPUP | toolkit::WS_VISIBLE,
-                            toolkit::WS_EX_TOOLWINDOW));
+    ASSERT_TRUE(main.create(platform::NoWindow, "MOVIRA_", 0x96C80000, toolkit::WS_EX_TOOLWINDOW));
     expectControls(main, {"MsgFileInfo", "pageTab", "fileTab", "OffsetLabel", "DataViewLabel", "TextLabel",
                           "FileInfoLabel", "medioLayout", "medioSetHor", "MedioRecLayout", "playPauseOpt",
                           "playSeek", "timeLab", "audioSlid", "PreviewBtn", "FileInfoBtn", "DataHeadBtn",
@@ -49,6 +49,9 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
     EXPECT_EQ(main.findControl("MsgIcon"), nullptr);
     EXPECT_EQ(main.clientRect().width(), 681);
     EXPECT_EQ(main.clientRect().height(), 547);
+    // Created as a visible popup window with a caption, it keeps no system caption.
+    const std::uint32_t created = 0x96C80000;
+    EXPECT_EQ(main.style(), (created & ~toolkit::WS_CAPTION) | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN);
 
     CXMLWnd video("UFVideo.xml");
     ASSERT_TRUE(video.create(main.handle(), "", toolkit::WS_CHILD | toolkit::WS_VISIBLE, 0));
@@ -104,9 +107,14 @@ std::pair<int, std::string> runMissingLayoutPeer(bool withDisplay, const std::fu
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(MOVIRA_MISSING_LAYOUT_PEER), nullptr};
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+        return {-1, {}};
+    }
     if (watch)
         watch();
     std::string output;
