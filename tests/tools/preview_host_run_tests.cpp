@@ -126,6 +126,7 @@ TEST_F(PreviewHostRunTest, PrintsEachResultAndTheCopyIsGone)
         std::string expected = std::string("result: ") + result + (result[0] == '0' ? " closed" : " recover");
         EXPECT_NE(host.output.find(expected), std::string::npos) << host.output;
         EXPECT_NE(host.output.find("] enable: 0"), std::string::npos) << host.output;
+        EXPECT_NE(host.output.find("] input enabled again"), std::string::npos) << host.output;
         EXPECT_NE(host.output.find("] start sent: wParam 0"), std::string::npos) << host.output;
         EXPECT_NE(host.output.find("] file: removed by the player"), std::string::npos) << host.output;
         EXPECT_NE(report().find("arguments: 1\nstart: 0\n"), std::string::npos) << report();

@@ -157,7 +157,10 @@ void PreviewSession::onPlayerClosed(std::intptr_t result)
     std::string line = "result: " + std::to_string(result) + " " + describeResult(result);
     logEvent(line);
     // The player leaves the host disabled when it ends with a result: taking input again is ours.
-    window_.setInputEnabled(true);
+    if (!window_.inputEnabled()) {
+        window_.setInputEnabled(true);
+        logEvent("input enabled again");
+    }
     window_.setState(line);
 }
 
