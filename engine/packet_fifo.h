@@ -37,7 +37,7 @@ public:
     // Takes over the packet's data (the caller's packet is left blank) and returns 0; returns -1
     // when the queue is aborted or out of memory, in which case the packet's data is released.
     int put(AVPacket* packet);
-    // Starts a new serial: 0, or -1 when the queue is aborted.
+    // Starts a new serial: 0, or -1 when the queue is aborted. A seek calls flush() and then this.
     int putFlushMarker();
     // Waits for the oldest packet and moves it into `packet` (whose previous data is released):
     // 1 with a packet, -1 as soon as the queue is aborted, even if packets remain.

@@ -22,7 +22,8 @@ using PositionCallback = void (*)(void* userData, double position, double durati
 
 // The clocks of one playback and what the audio side, the picture side and the position reports
 // share. The video clock leads whenever the file has video; otherwise the audio clock leads.
-// It owns nothing it links to.
+// It owns nothing it links to, and its audio and video clocks watch the serials of the record's
+// queues, so it is freed before the PlaybackState it was created for.
 class SyncState {
 public:
     static std::unique_ptr<SyncState> create(const PlaybackState& state, PositionCallback callback,

@@ -1,0 +1,148 @@
+#include "engine/input_opening.h"
+#include "engine/sync_state.h"
+#include "tests/engine/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+
+namespace movira {
+namespace {
+
+std::string mediaFile(const std::string& name)
+{
+    return std::string(MOVIRA_TEST_MEDIA_DIR) + "/" + name;
+}
+
+struct OpeningCase {
+    const char* file;
+    bool video;
+    bool audio;
+    bool subtitle;
+    bool coverPicture;
+    DisplayMode mode;
+    SyncMaster master;
+};
+
+void PrintTo(const OpeningCase& tested, std::ostream* out)
+{
+    *out << tested.file;
+}
+
+std::string caseName(const testing::TestParamInfo<OpeningCase>& tested)
+{
+    std::string name = tested.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+// The chosen stream of one kind: of that kind, opened, demuxed and its queue started under serial 1
+// holding the flush marker. A kind that is absent has no stream, no decoder and an aborted queue.
+void expectStream(const PlaybackState& state, const StreamDecoder& decoder, int index, const PacketFifo& queue,
+                  AVMediaType type, bool present)
+{
+    if (!present) {
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(decoder.stream, nullptr);
+        EXPECT_TRUE(queue.isAborted());
+        EXPECT_EQ(queue.packetCount(), 0);
+        return;
+    }
+    ASSERT_GE(index, 0);
+    ASSERT_NE(decoder.stream, nullptr);
+    EXPECT_EQ(decoder.stream, state.input->streams[index]);
+    EXPECT_EQ(decoder.stream->codecpar->codec_type, type);
+    EXPECT_EQ(decoder.stream->discard, AVDISCARD_DEFAULT);
+    ASSERT_NE(decoder.codec, nullptr);
+    EXPECT_TRUE(avcodec_is_open(decoder.codec.get()));
+    EXPECT_FALSE(queue.isAborted());
+    EXPECT_EQ(queue.serial(), 1);
+    EXPECT_EQ(queue.packetCount(), 1);
+}
+
+class OpeningMedia : public testing::TestWithParam<OpeningCase> {};
+
+TEST_P(OpeningMedia, ChoosesTheStreamsAndTheDisplay)
+{
+    const OpeningCase& c = GetParam();
+    auto state = PlaybackState::create();
+
+    ASSERT_EQ(openInput(*state, mediaFile(c.file), DisplayMode::Automatic), 1);
+
+    expectStream(*state, state->video, state->videoStreamIndex, state->videoQueue, AVMEDIA_TYPE_VIDEO, c.video);
+    expectStream(*state, state->audio, state->audioStreamIndex, state->audioQueue, AVMEDIA_TYPE_AUDIO, c.audio);
+    expectStream(*state, state->subtitle, state->subtitleStreamIndex, state->subtitleQueue, AVMEDIA_TYPE_SUBTITLE,
+                 c.subtitle);
+    if (c.video) {
+        EXPECT_EQ((state->video.stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0, c.coverPicture);
+    }
+    EXPECT_EQ(state->displayMode, c.mode);
+    EXPECT_FALSE(state->realtime);
+    auto sync = SyncState::create(*state, nullptr, nullptr);
+    EXPECT_EQ(sync->masterType(), c.master);
+    EXPECT_EQ(sync->reportPreference, c.mode);
+    PlaybackState::close(state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputOpening, OpeningMedia,
+    testing::Values(
+        OpeningCase{"h264_aac.mp4", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video},
+        OpeningCase{"video_audio_subs.mkv", true, true, true, false, DisplayMode::Pictures, SyncMaster::Video},
+        OpeningCase{"audio_subs.mkv", false, true, true, false, DisplayMode::Waveform, SyncMaster::Audio},
+        OpeningCase{"audio_only.mp3", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
+        OpeningCase{"audio_only.wav", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
+        OpeningCase{"audio_cover.mp3", true, true, false, true, DisplayMode::Pictures, SyncMaster::Video},
+        OpeningCase{"video_only.mp4", true, false, false, false, DisplayMode::Pictures, SyncMaster::Video},
+        OpeningCase{"size_change.ts", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video}),
+    caseName);
+
+TEST(InputOpening, WaveformAskedForStaysForAFileWithVideo)
+{
+    auto state = PlaybackState::create();
+
+    ASSERT_EQ(openInput(*state, mediaFile("h264_aac.mp4"), DisplayMode::Waveform), 1);
+
+    EXPECT_EQ(state->displayMode, DisplayMode::Waveform);
+    EXPECT_GE(state->videoStreamIndex, 0);
+}
+
+TEST(InputOpening, BrokenFilesFailCleanly)
+{
+    for (const char* name : {"random.bin", "empty.mp4"}) {
+        auto state = PlaybackState::create();
+        test::LogCapture log;
+
+        EXPECT_EQ(openInput(*state, mediaFile(name), DisplayMode::Automatic), -1) << name;
+
+        EXPECT_TRUE(log.taken().empty()) << name << ": not opened at all, so nothing of ours to say";
+        PlaybackState::close(state);
+    }
+}
+
+TEST(InputOpening, TruncatedFileOpensAndReadsUpToWhereItEnds)
+{
+    auto state = PlaybackState::create();
+
+    ASSERT_EQ(openInput(*state, mediaFile("truncated.mp4"), DisplayMode::Automatic), 1);
+    EXPECT_GE(state->videoStreamIndex, 0);
+    EXPECT_GE(state->audioStreamIndex, 0);
+
+    PacketPtr packet(av_packet_alloc());
+    int packets = 0;
+    int result = 0;
+    while ((result = av_read_frame(state->input.get(), packet.get())) >= 0 && packets < 100000) {
+        ++packets;
+        av_packet_unref(packet.get());
+    }
+    EXPECT_GT(packets, 0);
+    EXPECT_LT(result, 0) << "the end of what is there is reached";
+    PlaybackState::close(state);
+}
+
+}  // namespace
+}  // namespace movira
