@@ -46,8 +46,9 @@ const char* describeResult(std::intptr_t result)
     }
 }
 
-PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options)
-    : window_(window), player_(player), options_(options), connection_(platform::display())
+PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options,
+                               InterruptSignals& interrupts)
+    : window_(window), player_(player), options_(options), interrupts_(interrupts), connection_(platform::display())
 {
     for (const ScreenshotRequest& request : options_.screenshots)
         actions_.push_back({request.seconds, &request, nullptr});
@@ -77,10 +78,20 @@ HostExit PreviewSession::run()
             player_.kill();
             return PlayerKeptRunning;
         }
+        if (int signal = interrupts_.take()) {
+            logEvent("interrupted by signal " + std::to_string(signal) + "; ending the player");
+            player_.kill();
+            return Interrupted;
+        }
         runDueActions();
-        pollfd descriptor{ConnectionNumber(connection_), POLLIN, 0};
-        poll(&descriptor, 1, waitTimeMs());
+        waitForEvents();
     }
+}
+
+void PreviewSession::waitForEvents() const
+{
+    pollfd descriptors[]{{ConnectionNumber(connection_), POLLIN, 0}, {interrupts_.fd(), POLLIN, 0}};
+    poll(descriptors, interrupts_.fd() >= 0 ? 2 : 1, waitTimeMs());
 }
 
 HostExit PreviewSession::onPlayerEnded(int status)
