@@ -61,31 +61,35 @@ PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const H
 HostExit PreviewSession::run()
 {
     window_.setState("waiting for the player");
-    const double deadline = secondsSinceStart() + options_.timeoutSeconds;
+    deadline_ = secondsSinceStart() + options_.timeoutSeconds;
     while (true) {
         handleEvents();
-        if (std::optional<int> status = player_.poll())
-            return onPlayerEnded(*status);
-        double now = secondsSinceStart();
-        if (now >= deadline) {
-            logEvent("timed out after " + std::to_string(int(options_.timeoutSeconds)) +
-                     " s; ending the player");
-            player_.kill();
-            return TimedOut;
-        }
-        if (resultAt_ && now - *resultAt_ >= EndAfterResultSeconds) {
-            logEvent("the player still runs after its result; ending it");
-            player_.kill();
-            return PlayerKeptRunning;
-        }
-        if (int signal = interrupts_.take()) {
-            logEvent("interrupted by signal " + std::to_string(signal) + "; ending the player");
-            player_.kill();
-            return Interrupted;
-        }
+        if (std::optional<HostExit> end = checkForEnd())
+            return *end;
         runDueActions();
         waitForEvents();
     }
+}
+
+std::optional<HostExit> PreviewSession::checkForEnd()
+{
+    if (std::optional<int> status = player_.poll())
+        return onPlayerEnded(*status);
+    if (int signal = interrupts_.take())
+        return endPlayer("interrupted by signal " + std::to_string(signal), Interrupted);
+    double now = secondsSinceStart();
+    if (now >= deadline_)
+        return endPlayer("timed out after " + std::to_string(int(options_.timeoutSeconds)) + " s", TimedOut);
+    if (resultAt_ && now - *resultAt_ >= EndAfterResultSeconds)
+        return endPlayer("the player still runs after its result", PlayerKeptRunning);
+    return std::nullopt;
+}
+
+HostExit PreviewSession::endPlayer(const std::string& reason, HostExit exit)
+{
+    logEvent(reason + "; ending the player");
+    player_.kill();
+    return exit;
 }
 
 void PreviewSession::waitForEvents() const

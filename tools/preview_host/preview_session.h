@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace movira::host {
@@ -41,6 +42,8 @@ private:
         const ClickRequest* click;
     };
 
+    std::optional<HostExit> checkForEnd();
+    HostExit endPlayer(const std::string& reason, HostExit exit);
     void handleEvents();
     void handleMessage(platform::MessageId message, std::intptr_t wParam);
     void onPlayerReady(platform::WindowHandle playerWindow);
@@ -59,6 +62,7 @@ private:
     Display* connection_;
     std::vector<TimedAction> actions_;  // by time, not yet run
     platform::WindowHandle playerWindow_ = platform::NoWindow;
+    double deadline_ = 0;
     std::optional<double> readyAt_;
     std::optional<std::intptr_t> result_;
     std::optional<double> resultAt_;
