@@ -93,7 +93,9 @@ void deleteFileForcibly(std::u16string_view path)
     if (path.empty())
         return;
     std::string ansiPath = toAnsi(path);
-    if (ansiPath.empty())
+    // A path that does not survive the conversion (a lone surrogate became U+FFFD) names another
+    // file, which is not to be deleted.
+    if (ansiPath.empty() || platform::utf8ToUtf16(ansiPath) != path)
         return;
     platform::clearFileAttributes(ansiPath);
     if (platform::deleteFile(ansiPath) || !fileExistsAnsi(ansiPath))

@@ -20,7 +20,7 @@ void taskKillByName(const char16_t* name);
 
 // Removes the file: clears its read-only state and deletes it; when that fails and the file is
 // still there, starts two deletion processes (the second at idle priority) that remove exactly
-// this one file. Nothing for an empty path.
+// this one file. Nothing for an empty path, or for one that has no exact UTF-8 form.
 void deleteFileForcibly(std::u16string_view path);
 
 // Starts one deletion process for the file at the lowest priority, if the file exists.

@@ -1,11 +1,10 @@
 #include "platform/command_line.h"
 
+#include "platform/file_services.h"
 #include "platform/text_encoding.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 namespace movira::platform {
 
@@ -42,9 +41,7 @@ std::u16string composeCommandLine(std::string_view executablePath, const std::ve
 
 std::u16string commandLine()
 {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return composeCommandLine(error ? std::string{} : exe.string(), ownArguments());
+    return composeCommandLine(executablePath(), ownArguments());
 }
 
 }  // namespace movira::platform

@@ -1,5 +1,7 @@
 #include "platform/file_services.h"
 
+#include "platform/process_snapshot.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,11 +71,14 @@ bool pathExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
+std::string executablePath()
+{
+    return executableOfProcess(getpid());
+}
+
 std::string executableFolder()
 {
-    std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string{} : exe.parent_path().string();
+    return std::filesystem::path(executablePath()).parent_path().string();
 }
 
 }  // namespace movira::platform

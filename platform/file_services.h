@@ -21,7 +21,10 @@ bool fileExists(const std::string& path);
 // Stands for PathFileExistsW: whether the path names anything, folders included; no search.
 bool pathExists(const std::string& path);
 
-// The folder of the running executable (from /proc/self/exe); empty when unknown.
+// The running executable's path (from /proc/self/exe); empty when unknown.
+std::string executablePath();
+
+// The folder of the running executable; empty when unknown.
 std::string executableFolder();
 
 }  // namespace movira::platform

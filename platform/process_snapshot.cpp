@@ -27,15 +27,8 @@ std::optional<pid_t> pidOf(const std::string& folderName)
 
 std::string imageNameOf(pid_t pid)
 {
-    std::error_code error;
-    std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
-    if (!error && !exe.empty()) {
-        // The kernel marks an executable that was replaced or removed since the start.
-        constexpr std::string_view Deleted = " (deleted)";
-        if (exe.ends_with(Deleted))
-            exe.resize(exe.size() - Deleted.size());
+    if (std::string exe = executableOfProcess(pid); !exe.empty())
         return std::filesystem::path(exe).filename().string();
-    }
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
@@ -69,6 +62,19 @@ void awaitEnd(pid_t pid)
 }
 
 }  // namespace
+
+std::string executableOfProcess(pid_t pid)
+{
+    std::error_code error;
+    std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+    if (error)
+        return {};
+    // The kernel marks an executable that was replaced or removed since the start.
+    constexpr std::string_view Deleted = " (deleted)";
+    if (exe.ends_with(Deleted))
+        exe.resize(exe.size() - Deleted.size());
+    return exe;
+}
 
 std::optional<std::vector<ProcessEntry>> processSnapshot()
 {

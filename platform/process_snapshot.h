@@ -19,6 +19,10 @@ struct ProcessEntry {
 // Nothing when /proc cannot be read.
 std::optional<std::vector<ProcessEntry>> processSnapshot();
 
+// Stands for QueryFullProcessImageName: the path of the process's executable, empty when it
+// cannot be read.
+std::string executableOfProcess(pid_t pid);
+
 // Stands for OpenProcess(PROCESS_TERMINATE) with TerminateProcess(exit code 0): the calling
 // process ends itself at once with exit code 0; any other process is sent SIGKILL, and the call
 // returns when it has ended or after half a second. False when the process could not be

@@ -118,9 +118,14 @@ TEST_F(DeleteFileForcibly, ReadOnlyFileIsDeletedDirectlyWithoutProcess)
     EXPECT_TRUE(toolCalls().empty());
 }
 
-TEST_F(DeleteFileForcibly, EmptyOrMissingPathDoesNothing)
+TEST_F(DeleteFileForcibly, EmptyMissingOrUnconvertiblePathDoesNothing)
 {
     logTool("rm");
+    fs::path replaced = scratch / "a\uFFFD.mp4";  // what a lone surrogate would turn into
+    test::writeFile(replaced, "keep");
+    deleteFileForcibly(wide(scratch.string()) + u"/a" + char16_t(0xD800) + u".mp4");
+    EXPECT_TRUE(fs::exists(replaced));
+
     deleteFileForcibly(u"");
     deleteFileForcibly(wide((scratch / "missing").string()));
     startIdleDelete("");

@@ -3,8 +3,10 @@
 #include "platform/posted_message_queue.h"
 #include "platform/posted_message_wire.h"
 #include "platform/posted_messages.h"
+#include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
+#include "tests/platform/process_peer.h"
 #include "tests/platform/x11_test_support.h"
 
 #include <poll.h>
@@ -174,21 +176,20 @@ TEST(PostedMessages, PostToVanishedWindowFailsQuietly)
     EXPECT_EQ(decodePostedMessage(*event)->wParam, 3);
 }
 
-TEST(WindowEnabling, ForeignWindowReceivesWmEnable)
+TEST(WindowEnabling, ForeignWindowOfAnotherProcessReceivesWmEnable)
 {
-    ForeignClient client;
-    Window host = client.createWindow("Vestorin", "Vestorin数据恢复软件");
+    movira::test::Peer host({MOVIRA_FOREIGN_WINDOW, "Vestorin", "Vestorin数据恢复软件"});
+    auto id = host.readLine();
+    ASSERT_TRUE(id);
+    WindowHandle window = std::stoul(*id);
     ASSERT_TRUE(displayAvailable());
-    for (bool enabled : {false, true}) {
-        setWindowEnabled(host, enabled);
-        auto event = client.waitFor(isPosted);
-        ASSERT_TRUE(event);
-        auto message = decodePostedMessage(*event);
-        EXPECT_EQ(message->message, WM_ENABLE);
-        EXPECT_EQ(message->wParam, enabled ? 1 : 0);
-        EXPECT_EQ(message->lParam, 0);
-    }
-    EXPECT_TRUE(isWindowEnabled(host));
+    EXPECT_EQ(findTopLevelWindow("Vestorin", "Vestorin数据恢复软件"), window);
+
+    setWindowEnabled(window, false);
+    EXPECT_EQ(host.readLine(), "10 0 0");
+    setWindowEnabled(window, true);
+    EXPECT_EQ(host.readLine(), "10 1 0");
+    EXPECT_TRUE(isWindowEnabled(window));  // not ours: its state is the host's business
 }
 
 TEST(WindowEnabling, OwnWindowKeepsItsFlagAndIsNotSentAnything)

@@ -97,11 +97,13 @@ TEST_F(WindowServices, OwnerTypeAndDecorations)
     EXPECT_EQ(ownerOf(window), owner);
 
     setWindowType(window, WindowType::Utility);
+    XSync(display(), False);  // the property is read on another connection
     auto type = longProperty(client.get(), window, "_NET_WM_WINDOW_TYPE");
     ASSERT_EQ(type.size(), 1u);
     EXPECT_EQ(static_cast<Atom>(type[0]), XInternAtom(client.get(), "_NET_WM_WINDOW_TYPE_UTILITY", False));
 
     removeDecorations(window);
+    XSync(display(), False);
     auto hints = longProperty(client.get(), window, "_MOTIF_WM_HINTS");
     ASSERT_EQ(hints.size(), 5u);
     EXPECT_EQ(hints[0], 2);
@@ -191,6 +193,7 @@ TEST(HungWindow, AcceptPingsKeepsOtherProtocols)
     XSync(client.get(), False);
     acceptPings(window);
     acceptPings(window);
+    XSync(display(), False);
     Atom* protocols = nullptr;
     int count = 0;
     ASSERT_TRUE(XGetWMProtocols(client.get(), window, &protocols, &count));
