@@ -70,7 +70,8 @@ TEST(NamedPlacesTest, FollowThePreviewLayout)
     const Case cases[]{
         {"close", {654, 24}},       {"tab-preview", {68, 71}},   {"tab-info", {172, 71}},
         {"tab-data", {276, 71}},    {"play-pause", {29, 453}},   {"back", {53, 453}},
-        {"forward", {427, 453}},    {"recover", {340, 507}},     {"recover-page", {340, 419}},
+        {"forward", {427, 453}},    {"recover", {340, 507}},     {"recover-failed", {340, 419}},
+        {"recover-too-large", {340, 395}},
         {"replay", {340, 263}},     {"seek@0", {71, 453}},       {"seek@1", {410, 453}},
         {"volume@1", {659, 453}},
     };

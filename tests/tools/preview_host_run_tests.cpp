@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -37,7 +38,10 @@ std::string readAll(const fs::path& path)
 }
 
 // Runs the host to its end (killed if it outlives the watchdog) and collects its standard output.
-HostRun runHost(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment)
+// With terminateAfter, the host is sent SIGTERM that long after it printed that it launched the
+// player.
+HostRun runHost(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment,
+                std::optional<std::chrono::milliseconds> terminateAfter)
 {
     // The host's own time limit comes before the watchdog, so a stuck run still explains itself.
     arguments.insert(arguments.begin(),
@@ -61,8 +65,16 @@ HostRun runHost(std::vector<std::string> arguments, const std::map<std::string, 
     close(fds[1]);
     HostRun run;
     auto deadline = std::chrono::steady_clock::now() + HostWatchdog;
+    std::optional<std::chrono::steady_clock::time_point> terminateAt;
     char buffer[4096];
     while (std::chrono::steady_clock::now() < deadline) {
+        if (terminateAfter && !terminateAt && run.output.find("] launched ") != std::string::npos)
+            terminateAt = std::chrono::steady_clock::now() + *terminateAfter;
+        if (terminateAt && std::chrono::steady_clock::now() >= *terminateAt) {
+            kill(pid, SIGTERM);
+            terminateAfter.reset();
+            terminateAt.reset();
+        }
         pollfd descriptor{fds[0], POLLIN, 0};
         if (poll(&descriptor, 1, 100) <= 0)
             continue;
@@ -97,10 +109,11 @@ protected:
         return path;
     }
 
-    HostRun run(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {})
+    HostRun run(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
+                std::optional<std::chrono::milliseconds> terminateAfter = {})
     {
         environment["MOVIRA_FAKE_PLAYER_REPORT"] = reportPath().string();
-        return runHost(std::move(arguments), environment);
+        return runHost(std::move(arguments), environment, terminateAfter);
     }
 
     fs::path reportPath() const { return folder_ / "report.txt"; }
@@ -126,6 +139,7 @@ TEST_F(PreviewHostRunTest, PrintsEachResultAndTheCopyIsGone)
         std::string expected = std::string("result: ") + result + (result[0] == '0' ? " closed" : " recover");
         EXPECT_NE(host.output.find(expected), std::string::npos) << host.output;
         EXPECT_NE(host.output.find("] enable: 0"), std::string::npos) << host.output;
+        EXPECT_NE(host.output.find("] input enabled again"), std::string::npos) << host.output;
         EXPECT_NE(host.output.find("] start sent: wParam 0"), std::string::npos) << host.output;
         EXPECT_NE(host.output.find("] file: removed by the player"), std::string::npos) << host.output;
         EXPECT_NE(report().find("arguments: 1\nstart: 0\n"), std::string::npos) << report();
@@ -180,6 +194,18 @@ TEST_F(PreviewHostRunTest, PlayerEndingWithoutResultOrHangingFails)
     HostRun hung = run({"--timeout", "3", media.string()}, {{"MOVIRA_FAKE_PLAYER_RESULT", "hang"}});
     EXPECT_EQ(hung.exitCode, 3) << hung.output;
     EXPECT_EQ(hung.output.find("result:"), std::string::npos) << hung.output;
+}
+
+TEST_F(PreviewHostRunTest, TerminatedHostEndsThePlayerAndRemovesTheCopy)
+{
+    fs::path media = writeMedia("clip.mp4", "data");
+    HostRun host = run({media.string()}, {{"MOVIRA_FAKE_PLAYER_RESULT", "hang"}}, std::chrono::milliseconds(500));
+    EXPECT_EQ(host.exitCode, 5) << host.output;
+    EXPECT_NE(host.output.find("] interrupted by signal 15"), std::string::npos) << host.output;
+    size_t on = host.output.find(") on /");
+    ASSERT_NE(on, std::string::npos) << host.output;
+    fs::path copy = host.output.substr(on + 5, host.output.find('\n', on) - on - 5);
+    EXPECT_FALSE(fs::exists(copy.parent_path())) << copy;
 }
 
 TEST_F(PreviewHostRunTest, WithoutAFileTakesTheGeneratedSample)

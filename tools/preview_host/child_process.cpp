@@ -27,6 +27,27 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
+// The child starts with no signal blocked, whatever the host blocks for itself.
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& arguments, std::string& error,
@@ -44,8 +65,9 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
     SpawnActions actions;
     if (silenceOutput)
         posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    SpawnAttributes attributes;
     pid_t pid = -1;
-    int result = posix_spawn(&pid, argv[0], actions.get(), nullptr, argv.data(), environ);
+    int result = posix_spawn(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
     if (result != 0) {
         error = arguments[0] + ": " + std::strerror(result);
         return std::nullopt;

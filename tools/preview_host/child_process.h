@@ -8,8 +8,9 @@
 
 namespace movira::host {
 
-// A process the host started without a shell (posix_spawn with an argument vector). The host
-// waits for it; one still running when the object goes is killed and reaped, never left behind.
+// A process the host started without a shell (posix_spawn with an argument vector), with no
+// signal blocked. The host waits for it; one still running when the object goes is killed and
+// reaped, never left behind.
 class ChildProcess {
 public:
     // arguments[0] is the program's path. Nothing when it could not be started; error says why.

@@ -158,7 +158,8 @@ const char* hostUsage()
            "  --timeout SEC             end the player and give up SEC seconds after starting it\n"
            "                            without a result (default 60)\n"
            "Exit status: 0 when the player reported a result, 1 on a setup error, 2 when the player\n"
-           "ended without a result, 3 on time-out, 4 when the player kept running after its result.\n";
+           "ended without a result, 3 on time-out, 4 when the player kept running after its result,\n"
+           "5 when interrupted (SIGINT, SIGTERM, SIGHUP; the player is ended and the copy removed).\n";
 }
 
 }  // namespace movira::host

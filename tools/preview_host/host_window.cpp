@@ -12,6 +12,7 @@
 #include <cairo-xlib.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace movira::host {
@@ -49,7 +50,10 @@ std::unique_ptr<HostWindow> HostWindow::create()
     if (!connection)
         return nullptr;
     int screen = DefaultScreen(connection);
-    Window window = XCreateSimpleWindow(connection, platform::rootWindow(), 40, 40, Width, Height, 0,
+    // Centred on the screen, so that the preview window, centred over it, is wholly on screen.
+    int x = std::max(0, (DisplayWidth(connection, screen) - Width) / 2);
+    int y = std::max(0, (DisplayHeight(connection, screen) - Height) / 2);
+    Window window = XCreateSimpleWindow(connection, platform::rootWindow(), x, y, Width, Height, 0,
                                         BlackPixel(connection, screen), WhitePixel(connection, screen));
     std::string className(HostWindowClass);
     XClassHint hint{const_cast<char*>("vestorin"), className.data()};

@@ -69,6 +69,7 @@ int runHost(const HostOptions& options)
     std::string error;
     if (!ensureDisplay(options.privateXServer, error))
         return fail(error);
+    InterruptSignals interrupts;
     std::unique_ptr<HostWindow> window = HostWindow::create();
     if (!window)
         return fail("no X server");
@@ -91,7 +92,7 @@ int runHost(const HostOptions& options)
         return fail("cannot start the player: " + error);
     logEvent("launched " + playerPath + " (pid " + std::to_string(player->pid()) + ") on " + preview.copyPath());
 
-    HostExit outcome = PreviewSession(*window, *player, options).run();
+    HostExit outcome = PreviewSession(*window, *player, options, interrupts).run();
     reportCopy(preview.copyPath());
     return outcome;
 }

@@ -41,8 +41,10 @@ enum BarChild { PlayPauseChild, BackChild, SeekChild, ForwardChild, TimeChild, S
 constexpr std::array<int, 7> BarChildWidths{18, 11, 0, 11, 116, 12, 70};
 
 // The failed and too-large pages stack, centred: 50 spacer, 118 picture, 20 + 36 label,
-// 8 + 24 label, 24 label, then the 40-high recover button 24 below.
-constexpr int PageButtonTop = PageTop + 50 + 118 + 20 + 36 + 8 + 24 + 24 + 24;
+// 8 + 24 label, on the failed page one more 24-high label, then the 40-high recover button
+// 24 below.
+constexpr int TooLargeButtonTop = PageTop + 50 + 118 + 20 + 36 + 8 + 24 + 24;
+constexpr int FailedButtonTop = TooLargeButtonTop + 24;
 constexpr int RecoverButtonHeight = 40;
 
 // The end-of-playback overlay covers the video area and the bar; its 45-high replay button sits
@@ -88,10 +90,11 @@ platform::Point tabCentre(int index)
     return {TabInset + index * (TabWidth + TabGap) + TabWidth / 2, CaptionHeight + TabBarHeight / 2};
 }
 
-constexpr std::array<std::pair<std::string_view, Place>, 10> PlainPlaces{{
+constexpr std::array<std::pair<std::string_view, Place>, 11> PlainPlaces{{
     {"close", Place::Close},
     {"recover", Place::Recover},
-    {"recover-page", Place::RecoverPage},
+    {"recover-failed", Place::RecoverFailed},
+    {"recover-too-large", Place::RecoverTooLarge},
     {"play-pause", Place::PlayPause},
     {"back", Place::Back},
     {"forward", Place::Forward},
@@ -135,8 +138,10 @@ platform::Point placePosition(const PlaceRequest& request)
         return {WindowWidth - CloseRightMargin - CloseSize / 2, CaptionHeight / 2};
     case Place::Recover:
         return {WindowWidth / 2, MediaBottom + RecoverStripHeight / 2};
-    case Place::RecoverPage:
-        return {WindowWidth / 2, PageButtonTop + RecoverButtonHeight / 2};
+    case Place::RecoverFailed:
+        return {WindowWidth / 2, FailedButtonTop + RecoverButtonHeight / 2};
+    case Place::RecoverTooLarge:
+        return {WindowWidth / 2, TooLargeButtonTop + RecoverButtonHeight / 2};
     case Place::PlayPause:
         return barCentre(PlayPauseChild);
     case Place::Back:
@@ -161,8 +166,8 @@ platform::Point placePosition(const PlaceRequest& request)
 
 const char* placeNames()
 {
-    return "close, recover, recover-page, play-pause, back, forward, replay, tab-preview, tab-info, "
-           "tab-data, seek@FRACTION, volume@FRACTION";
+    return "close, recover, recover-failed, recover-too-large, play-pause, back, forward, replay, tab-preview,\n"
+           "  tab-info, tab-data, seek@FRACTION, volume@FRACTION";
 }
 
 }  // namespace movira::host

@@ -13,7 +13,8 @@ namespace movira::host {
 enum class Place {
     Close,        // "close": the caption's close button
     Recover,      // "recover": the recover button under the media page
-    RecoverPage,  // "recover-page": the recover button of the failed and too-large pages
+    RecoverFailed,    // "recover-failed": the recover button of the cannot-be-previewed page
+    RecoverTooLarge,  // "recover-too-large": the recover button of the too-large page
     PlayPause,    // "play-pause"
     Back,         // "back": 30 seconds back
     Forward,      // "forward": 30 seconds forward

@@ -46,8 +46,9 @@ const char* describeResult(std::intptr_t result)
     }
 }
 
-PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options)
-    : window_(window), player_(player), options_(options), connection_(platform::display())
+PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options,
+                               InterruptSignals& interrupts)
+    : window_(window), player_(player), options_(options), interrupts_(interrupts), connection_(platform::display())
 {
     for (const ScreenshotRequest& request : options_.screenshots)
         actions_.push_back({request.seconds, &request, nullptr});
@@ -60,27 +61,41 @@ PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const H
 HostExit PreviewSession::run()
 {
     window_.setState("waiting for the player");
-    const double deadline = secondsSinceStart() + options_.timeoutSeconds;
+    deadline_ = secondsSinceStart() + options_.timeoutSeconds;
     while (true) {
         handleEvents();
-        if (std::optional<int> status = player_.poll())
-            return onPlayerEnded(*status);
-        double now = secondsSinceStart();
-        if (now >= deadline) {
-            logEvent("timed out after " + std::to_string(int(options_.timeoutSeconds)) +
-                     " s; ending the player");
-            player_.kill();
-            return TimedOut;
-        }
-        if (resultAt_ && now - *resultAt_ >= EndAfterResultSeconds) {
-            logEvent("the player still runs after its result; ending it");
-            player_.kill();
-            return PlayerKeptRunning;
-        }
+        if (std::optional<HostExit> end = checkForEnd())
+            return *end;
         runDueActions();
-        pollfd descriptor{ConnectionNumber(connection_), POLLIN, 0};
-        poll(&descriptor, 1, waitTimeMs());
+        waitForEvents();
     }
+}
+
+std::optional<HostExit> PreviewSession::checkForEnd()
+{
+    if (std::optional<int> status = player_.poll())
+        return onPlayerEnded(*status);
+    if (int signal = interrupts_.take())
+        return endPlayer("interrupted by signal " + std::to_string(signal), Interrupted);
+    double now = secondsSinceStart();
+    if (now >= deadline_)
+        return endPlayer("timed out after " + std::to_string(int(options_.timeoutSeconds)) + " s", TimedOut);
+    if (resultAt_ && now - *resultAt_ >= EndAfterResultSeconds)
+        return endPlayer("the player still runs after its result", PlayerKeptRunning);
+    return std::nullopt;
+}
+
+HostExit PreviewSession::endPlayer(const std::string& reason, HostExit exit)
+{
+    logEvent(reason + "; ending the player");
+    player_.kill();
+    return exit;
+}
+
+void PreviewSession::waitForEvents() const
+{
+    pollfd descriptors[]{{ConnectionNumber(connection_), POLLIN, 0}, {interrupts_.fd(), POLLIN, 0}};
+    poll(descriptors, interrupts_.fd() >= 0 ? 2 : 1, waitTimeMs());
 }
 
 HostExit PreviewSession::onPlayerEnded(int status)
@@ -157,7 +172,10 @@ void PreviewSession::onPlayerClosed(std::intptr_t result)
     std::string line = "result: " + std::to_string(result) + " " + describeResult(result);
     logEvent(line);
     // The player leaves the host disabled when it ends with a result: taking input again is ours.
-    window_.setInputEnabled(true);
+    if (!window_.inputEnabled()) {
+        window_.setInputEnabled(true);
+        logEvent("input enabled again");
+    }
     window_.setState(line);
 }
 

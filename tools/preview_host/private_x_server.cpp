@@ -32,6 +32,9 @@ std::string readDisplayNumber(int fd)
 
 [[noreturn]] void runServer(pid_t parent, int displayFd)
 {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent)
         _exit(1);
