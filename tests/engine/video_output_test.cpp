@@ -126,6 +126,34 @@ TEST_F(VideoPlayback, AfterAFlushShowsOnlyPicturesOfTheNewPosition)
     }
 }
 
+// What the reader does for a seek while paused: the queues get a new serial, then playback and
+// the clocks are unpaused with the step flag raised. One picture of the new position is shown and
+// playback is paused again.
+TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {320, 240}));
+    startFeeding(WaitForRewindRequest);
+    while (shownCount() < 10)
+        std::this_thread::sleep_for(5ms);
+    state_->paused = sync_->togglePause(false, 0);
+    std::this_thread::sleep_for(200ms);
+    const int shownBeforeSeek = shownCount();
+
+    rewindNow();
+    while (!rewound())
+        std::this_thread::sleep_for(5ms);
+    state_->paused = sync_->togglePause(true, 0);
+    output_->pipeline()->timing.step = true;
+    std::this_thread::sleep_for(600ms);
+
+    EXPECT_TRUE(state_->paused);
+    EXPECT_FALSE(output_->pipeline()->timing.step);
+    output_->stopThreads();
+    ASSERT_EQ(shownCount(), shownBeforeSeek + 1);
+    EXPECT_EQ(shown_.back().number, 0);
+    EXPECT_NE(shown_.back().serial, shown_.front().serial);
+}
+
 enum class StopMoment { NothingQueued, Playing, PausedWithFullRing, AtTheEnd };
 
 void PrintTo(StopMoment moment, std::ostream* os)
