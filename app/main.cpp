@@ -1,0 +1,54 @@
+// The player's process entry: one player at a time, attached to the host's window, the preview
+// window run modally, and the host enabled again on every way out.
+#include "app/host_link.h"
+#include "app/single_instance_guard.h"
+#include "platform/com_initialisation.h"
+#include "platform/window_lookup.h"
+#include "platform/window_registry.h"
+#include "platform/x11_connection.h"
+#include "toolkit/window_styles.h"
+#include "ui/main_wnd.h"
+#include "ui/skin_package_loader.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using namespace movira;
+
+// The image name the host starts and the preview's close ends.
+constexpr char16_t PlayerImageName[] = u"Movira.exe";
+
+// WS_POPUPWINDOW with WS_CAPTION, visible, clipping children and siblings.
+constexpr std::uint32_t PreviewStyle = 0x96C80000;
+constexpr std::uint32_t PreviewExStyle = toolkit::WS_EX_TOOLWINDOW;
+
+void runPreview(platform::WindowHandle host)
+{
+    try {
+        auto window = std::make_unique<CMainWnd>(host, PlayerImageName);
+        window->create(host, PreviewWindowTitle, PreviewStyle, PreviewExStyle);
+        window->showModal();
+    } catch (...) {
+        // The window went as the exception left; the host is enabled again by the caller.
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    platform::initX11Threads();
+    if (!SingleInstanceGuard::acquire())
+        return 0;
+    platform::coInitialize();
+    loadSkinPackage();
+    platform::WindowHandle host = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
+    if (host != platform::NoWindow) {
+        runPreview(host);
+        platform::setWindowEnabled(host, true);
+    }
+    platform::coUninitialize();
+    return 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+namespace movira {
+
+// The marker of a running player: a process-wide lock held from the first acquire until the
+// process ends, which lets the next player start.
+class SingleInstanceGuard {
+public:
+    // True when this process may run as the player. False when another player runs; its preview
+    // window is then restored and brought to the front without staying topmost.
+    static bool acquire();
+
+    static constexpr std::string_view InstanceName = "{921A10A9-81FD-472C-A972-AE330F09B148}\\Movira_";
+};
+
+// How a running player's preview window is found.
+inline constexpr std::string_view PreviewWindowClass = "XMLWnd";
+inline constexpr std::string_view PreviewWindowTitle = "MOVIRA_";
+
+}  // namespace movira

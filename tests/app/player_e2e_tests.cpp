@@ -1,0 +1,279 @@
+// The real Movira.exe started as the host starts it, on the test's private X server, driven with
+// real pointer clicks and checked by the pixels and windows the X server shows. Each case runs
+// one player; the player's close ends every process named Movira.exe, so these run serially.
+#include <gtest/gtest.h>
+
+#include "tests/app/player_session.h"
+#include "tests/support/xvfb_environment.h"
+
+#include "platform/posted_messages.h"
+#include "platform/x11_connection.h"
+#include "ui/skin_package_loader.h"
+
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace movira::test {
+namespace {
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+namespace fs = std::filesystem;
+
+constexpr int LoadingPage = 0;
+constexpr int MediaPage = 4;
+constexpr int FailedPage = 5;
+constexpr int TooLargePage = 7;
+
+class PlayerEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // No sound card on a test machine; the dummy driver keeps real-time pace.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        loadSkinPackage();
+    }
+
+    // The player shows `page` of its file pages: the whole page area for the static pages, the
+    // recover strip for the media page (the rest of it is video and a moving control bar).
+    bool waitForPage(int page)
+    {
+        reference.showPage(0, page);
+        platform::Rect region = reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab");
+        return pump([&] { return looksLike(session, reference, region); }, 10s);
+    }
+
+    bool waitForClock(const std::string& text)
+    {
+        reference.showPage(0, MediaPage);
+        reference.setText("timeLab", text);
+        platform::Rect region = reference.controlRect("timeLab");
+        return pump([&] { return looksLike(session, reference, region); }, 10s);
+    }
+
+    platform::WindowHandle videoWindow() const
+    {
+        auto children = childrenOf(session.playerWindow());
+        return children.size() == 1 ? children.front() : platform::NoWindow;
+    }
+
+    platform::WindowHandle overlayWindow() const
+    {
+        auto overlays = windowsNamed("XMLWnd", "");
+        return overlays.size() == 1 ? overlays.front() : platform::NoWindow;
+    }
+
+    // The user's choice reached the host, the previewed file is gone (when a start message named
+    // it) and so is the player.
+    void expectPreviewEndedWith(std::intptr_t result, bool previewStarted = true)
+    {
+        ASSERT_TRUE(session.waitClosed());
+        EXPECT_EQ(*session.closedResult, result);
+        auto status = session.waitExit();
+        ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        if (previewStarted)
+            EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
+        else
+            EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
+    }
+
+    void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
+    {
+        ASSERT_TRUE(session.start(media, declaredSize));
+        ASSERT_TRUE(session.waitReady());
+        session.sendStart();
+        ASSERT_TRUE(waitForPage(MediaPage));
+    }
+
+    PlayerSession session;
+    ReferenceWindow reference;
+};
+
+TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseReportsClosed)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    reference.setTexts(session.description());
+    EXPECT_TRUE(waitForPage(LoadingPage));
+    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("MsgFileInfo")));
+    EXPECT_FALSE(isMapped(videoWindow()));
+    ASSERT_FALSE(session.enableMessages.empty());
+    EXPECT_EQ(session.enableMessages.back(), 0) << "the host is disabled while the preview is open";
+
+    session.click("tab-data");
+    reference.showPage(1, LoadingPage);
+    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("pageTab")));
+    session.click("tab-info");
+    reference.showPage(2, LoadingPage);
+    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("pageTab")));
+
+    session.click("close");
+    expectPreviewEndedWith(0, false);
+}
+
+TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
+{
+    startPlaying("h264_aac.mp4");
+    platform::Rect pages = reference.controlRect("fileTab");
+    platform::Rect video = geometry(videoWindow());
+    EXPECT_EQ(video.left, pages.left + 10);
+    EXPECT_EQ(video.top, pages.top + 10);
+    EXPECT_EQ(video.width(), pages.width() - 20);
+    EXPECT_EQ(video.height(), pages.height() - 118);
+    EXPECT_TRUE(isMapped(videoWindow()));
+    EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
+    EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
+
+    // Pictures reach the video window: the middle of the video area is no longer its plain
+    // background.
+    platform::Rect player = session.playerRect();
+    Pixels middle = grabScreen({player.left + (video.left + video.right) / 2 - 20, player.top + (video.top + video.bottom) / 2 - 20,
+                                player.left + (video.left + video.right) / 2 + 20, player.top + (video.top + video.bottom) / 2 + 20});
+    EXPECT_TRUE(std::any_of(middle.rgb.begin(), middle.rgb.end(), [](std::uint32_t p) { return p != 0xF1F1F9; }));
+
+    session.click("recover");
+    expectPreviewEndedWith(2);
+}
+
+TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
+{
+    startPlaying("h264_aac.mp4");
+    ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
+    platform::Rect player = session.playerRect();
+    platform::Rect pages = reference.controlRect("fileTab");
+    platform::Rect overlay = geometry(overlayWindow());
+    EXPECT_EQ(overlay.left, player.left + pages.left + 10);
+    EXPECT_EQ(overlay.top, player.top + pages.top + 10);
+    EXPECT_EQ(overlay.width(), pages.width() - 20);
+    EXPECT_EQ(overlay.height(), pages.height() - 90);
+
+    session.click("tab-data");
+    EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
+    session.click("tab-preview");
+    EXPECT_TRUE(pump([&] { return isMapped(overlayWindow()); }, 5s));
+
+    session.click("replay");
+    EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
+    EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    EXPECT_TRUE(pump([&] { return isMapped(overlayWindow()); }, 15s));
+    EXPECT_EQ(windowsNamed("XMLWnd", "").size(), 1u);
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
+{
+    startPlaying("truncated.mp4");
+    EXPECT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+struct PageCase {
+    const char* name;
+    const char* media;
+    std::optional<std::int64_t> declaredSize;
+    bool removeBeforeStart;
+    int page;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StartPages : public PlayerEndToEnd, public ::testing::WithParamInterface<PageCase> {};
+
+// Every page offers recovery, and the previewed file goes with the preview.
+TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
+{
+    const PageCase& c = GetParam();
+    ASSERT_TRUE(session.start(c.media, c.declaredSize));
+    ASSERT_TRUE(session.waitReady());
+    if (c.removeBeforeStart)
+        fs::remove(session.previewedFile());
+    session.sendStart();
+    ASSERT_TRUE(waitForPage(c.page));
+    // A repeated start message shows the same page again.
+    session.sendStart();
+    pump([] { return false; }, 500ms);
+    EXPECT_TRUE(waitForPage(c.page));
+
+    session.clickAt(reference.pageControlCentre(c.page, "recoverBtn"));
+    expectPreviewEndedWith(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StartPages,
+    ::testing::Values(PageCase{"LargestPlayedSize", "h264_aac.mp4", 2147483648, false, MediaPage},
+                      PageCase{"OneByteTooLarge", "h264_aac.mp4", 2147483649, false, TooLargePage},
+                      PageCase{"MissingFile", "h264_aac.mp4", {}, true, FailedPage},
+                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage},
+                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage}),
+    [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
+{
+    startPlaying("h264_aac.mp4");
+    Display* connection = platform::display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = session.playerWindow();
+    event.xclient.message_type = platform::atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(platform::atom("WM_DELETE_WINDOW"));
+    XSendEvent(connection, session.playerWindow(), False, NoEventMask, &event);
+    XFlush(connection);
+
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value());
+    pump([] { return false; }, 300ms);
+    EXPECT_FALSE(session.closedResult.has_value());
+    ASSERT_FALSE(session.enableMessages.empty());
+    EXPECT_EQ(session.enableMessages.back(), 1);
+    EXPECT_FALSE(fs::exists(session.previewedFile()));
+}
+
+TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    pump([] { return false; }, 300ms);
+    XRaiseWindow(platform::display(), session.hostWindow());
+
+    std::string error;
+    auto second = host::ChildProcess::start({MOVIRA_PLAYER}, error);
+    ASSERT_TRUE(second.has_value()) << error;
+    std::optional<int> status;
+    ASSERT_TRUE(pump([&] { return (status = second->poll()).has_value(); }, 10s));
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(session.playerRunning());
+
+    auto stacked = childrenOf(platform::rootWindow());
+    auto position = [&](platform::WindowHandle w) { return std::find(stacked.begin(), stacked.end(), w) - stacked.begin(); };
+    EXPECT_GT(position(session.playerWindow()), position(session.hostWindow())) << "brought in front of the host";
+
+    session.click("close");
+    expectPreviewEndedWith(0, false);
+}
+
+TEST(PlayerWithoutHost, ExitsWithOneAndShowsNothing)
+{
+    std::string error;
+    auto player = host::ChildProcess::start({MOVIRA_PLAYER}, error);
+    ASSERT_TRUE(player.has_value()) << error;
+    std::optional<int> status;
+    ASSERT_TRUE(pump([&] { return (status = player->poll()).has_value(); }, 10s));
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_TRUE(windowsNamed("XMLWnd", "MOVIRA_").empty());
+}
+
+}  // namespace
+}  // namespace movira::test

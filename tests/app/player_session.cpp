@@ -1,0 +1,275 @@
+#include "tests/app/player_session.h"
+
+#include "app/host_link.h"
+#include "platform/posted_messages.h"
+#include "platform/window_placement.h"
+#include "platform/x11_connection.h"
+#include "toolkit/event_loop.h"
+#include "toolkit/option.h"
+#include "toolkit/tab_layout.h"
+#include "tools/preview_host/launch_line.h"
+#include "tools/preview_host/pointer_click.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <filesystem>
+
+namespace movira::test {
+
+Pixels grabScreen(const platform::Rect& rect)
+{
+    Display* connection = platform::display();
+    XSync(connection, False);
+    Pixels pixels{rect, std::vector<std::uint32_t>(size_t(rect.width()) * size_t(rect.height()))};
+    XImage* image = XGetImage(connection, platform::rootWindow(), rect.left, rect.top, unsigned(rect.width()),
+                              unsigned(rect.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < rect.height(); ++y) {
+        for (int x = 0; x < rect.width(); ++x)
+            pixels.rgb[size_t(y) * size_t(rect.width()) + size_t(x)] = std::uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+namespace {
+
+std::function<void(const platform::PostedMessage&)> currentObserver;
+
+}  // namespace
+
+bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    // The loop sleeps until something arrives for this process; what the player shows changes
+    // without that, so `done` is asked again at short intervals.
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        toolkit::EventLoop::instance().run(done, currentObserver, 20ms);
+    return done();
+}
+
+PlayerSession::PlayerSession() : host_(host::HostWindow::create())
+{
+    // In the top left corner, so that the preview window centred over it stays clear of the
+    // reference window in the bottom right one.
+    XMoveWindow(platform::display(), host_->handle(), 0, 0);
+    XSync(platform::display(), False);
+    currentObserver = [this](const platform::PostedMessage& posted) {
+        observe(posted.window, posted.message, posted.wParam);
+    };
+}
+
+PlayerSession::~PlayerSession()
+{
+    currentObserver = nullptr;
+}
+
+void PlayerSession::observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam)
+{
+    if (window != host_->handle())
+        return;
+    if (message == WM_PLAYER_READY)
+        playerWindow_ = platform::WindowHandle(wParam);
+    else if (message == WM_PLAYER_CLOSED)
+        closedResult = wParam;
+    else if (message == platform::WM_ENABLE)
+        enableMessages.push_back(wParam);
+}
+
+bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> declaredSize)
+{
+    std::string source = std::filesystem::exists(media) ? media : std::string(MOVIRA_TEST_MEDIA_DIR "/") + media;
+    auto prepared = host::preparePreview(source, declaredSize);
+    if (!std::holds_alternative<host::PreparedPreview>(prepared))
+        return false;
+    preview_.emplace(std::move(std::get<host::PreparedPreview>(prepared)));
+    auto line = host::buildLaunchLine(preview_->description);
+    return line && startRaw({*line});
+}
+
+bool PlayerSession::startRaw(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{MOVIRA_PLAYER};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string error;
+    auto started = host::ChildProcess::start(command, error);
+    if (!started)
+        return false;
+    player_.emplace(std::move(*started));
+    return true;
+}
+
+bool PlayerSession::waitReady()
+{
+    return pump([this] { return playerWindow_ != platform::NoWindow; }, 10s);
+}
+
+void PlayerSession::sendStart(bool audioMode)
+{
+    platform::postMessage(playerWindow_, WM_PREVIEW_START, audioMode ? 1 : 0, 0);
+}
+
+bool PlayerSession::waitClosed()
+{
+    return pump([this] { return closedResult.has_value(); }, 10s);
+}
+
+bool PlayerSession::playerRunning()
+{
+    return player_ && !player_->poll();
+}
+
+std::optional<int> PlayerSession::waitExit(std::chrono::milliseconds timeout)
+{
+    if (!player_)
+        return std::nullopt;
+    std::optional<int> status;
+    pump([&] { return (status = player_->poll()).has_value(); }, timeout);
+    return status;
+}
+
+platform::Rect PlayerSession::playerRect() const
+{
+    return platform::windowRect(playerWindow_).value_or(platform::Rect{});
+}
+
+void PlayerSession::click(const std::string& place)
+{
+    clickAt(host::placePosition(host::parsePlace(place).value()));
+}
+
+void PlayerSession::clickAt(platform::Point windowPoint)
+{
+    platform::Rect window = playerRect();
+    std::string error;
+    host::clickAt({window.left + windowPoint.x, window.top + windowPoint.y}, error);
+    // Away from every window, so that nothing stays hot or shows a tooltip.
+    XWarpPointer(platform::display(), None, platform::rootWindow(), 0, 0, 0, 0, 1279, 0);
+    pump([] { return false; }, 100ms);
+}
+
+ReferenceWindow::ReferenceWindow() : CXMLWnd("preview.xml")
+{
+    create(platform::NoWindow, "reference", toolkit::WS_POPUP | toolkit::WS_VISIBLE, 0);
+    Display* connection = platform::display();
+    int screen = DefaultScreen(connection);
+    XMoveWindow(connection, handle(), DisplayWidth(connection, screen) - clientRect().width(),
+                DisplayHeight(connection, screen) - clientRect().height());
+    pump([] { return false; }, 200ms);
+}
+
+void ReferenceWindow::showPage(int viewTab, int filePage)
+{
+    find<toolkit::TabLayout>("pageTab")->selectItem(viewTab);
+    find<toolkit::TabLayout>("fileTab")->selectItem(filePage);
+    const char* tabs[] = {"PreviewBtn", "DataHeadBtn", "FileInfoBtn"};
+    find<toolkit::Option>(tabs[viewTab])->setSelected(true);
+    pump([] { return false; }, 200ms);
+}
+
+void ReferenceWindow::setTexts(const host::PreviewDescription& description)
+{
+    setText("MsgFileInfo", host::displayValue(description.titleText));
+    setText("OffsetLabel", host::displayValue(description.offsets));
+    setText("DataViewLabel", host::displayValue(description.data));
+    setText("TextLabel", host::displayValue(description.text));
+    setText("FileInfoLabel", host::displayValue(description.fileInfo));
+}
+
+void ReferenceWindow::setText(const char* control, const std::string& text)
+{
+    findControl(control)->setText(text);
+    pump([] { return false; }, 100ms);
+}
+
+platform::Rect ReferenceWindow::controlRect(const char* control) const
+{
+    return findControl(control)->rect();
+}
+
+platform::Point ReferenceWindow::pageControlCentre(int filePage, const char* control) const
+{
+    auto* pages = find<toolkit::TabLayout>("fileTab");
+    platform::Rect r = pages->children().at(size_t(filePage))->findControl(control)->rect();
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+platform::Rect ReferenceWindow::screenRect() const
+{
+    return platform::windowRect(handle()).value_or(platform::Rect{});
+}
+
+bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region)
+{
+    platform::Rect player = session.playerRect();
+    platform::Rect mine = reference.screenRect();
+    Pixels actual = grabScreen({player.left + region.left, player.top + region.top, player.left + region.right,
+                                player.top + region.bottom});
+    Pixels expected = grabScreen({mine.left + region.left, mine.top + region.top, mine.left + region.right,
+                                  mine.top + region.bottom});
+    for (int y = 0; y < region.height(); ++y) {
+        for (int x = 0; x < region.width(); ++x) {
+            platform::Point onScreen{actual.rect.left + x, actual.rect.top + y};
+            platform::Point onReference{expected.rect.left + x, expected.rect.top + y};
+            if (mine.contains(onScreen) || player.contains(onReference))
+                continue;
+            if (actual.at(onScreen.x, onScreen.y) != expected.at(expected.rect.left + x, expected.rect.top + y))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<platform::WindowHandle> windowsNamed(const char* windowClass, const char* title)
+{
+    Display* connection = platform::display();
+    std::vector<platform::WindowHandle> found;
+    for (platform::WindowHandle window : childrenOf(platform::rootWindow())) {
+        XClassHint hint{};
+        bool classMatches = false;
+        if (XGetClassHint(connection, window, &hint)) {
+            classMatches = hint.res_class && std::string(hint.res_class) == windowClass;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        char* name = nullptr;
+        bool titleMatches = XFetchName(connection, window, &name) ? std::string(name) == title : *title == 0;
+        if (name)
+            XFree(name);
+        if (classMatches && titleMatches)
+            found.push_back(window);
+    }
+    return found;
+}
+
+bool isMapped(platform::WindowHandle window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(platform::display(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+platform::Rect geometry(platform::WindowHandle window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(platform::display(), window, &attributes))
+        return {};
+    return {attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+}
+
+std::vector<platform::WindowHandle> childrenOf(platform::WindowHandle window)
+{
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<platform::WindowHandle> result;
+    if (XQueryTree(platform::display(), window, &root, &parent, &children, &count)) {
+        result.assign(children, children + count);
+        XFree(children);
+    }
+    return result;
+}
+
+}  // namespace movira::test

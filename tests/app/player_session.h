@@ -1,0 +1,107 @@
+#pragma once
+
+// Drives the real Movira.exe as the host application does, on the test's private X server: a
+// host window of the right class and title, a temporary copy of a media file, the launch line,
+// the host's side of the messages, real pointer clicks (XTest) and pixels read back from the
+// server.
+#include "platform/window_handle.h"
+#include "tools/preview_host/child_process.h"
+#include "tools/preview_host/host_window.h"
+#include "tools/preview_host/named_places.h"
+#include "tools/preview_host/prepared_preview.h"
+#include "ui/xml_wnd.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace movira::test {
+
+using namespace std::chrono_literals;
+
+// Screen pixels as 0xRRGGBB.
+struct Pixels {
+    platform::Rect rect;
+    std::vector<std::uint32_t> rgb;
+
+    std::uint32_t at(int x, int y) const { return rgb[size_t(y - rect.top) * size_t(rect.width()) + size_t(x - rect.left)]; }
+};
+Pixels grabScreen(const platform::Rect& rect);
+
+// The toolkit's event loop, which also decodes the messages posted to the host window, until
+// `done` holds or the time passes; returns done().
+bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+class PlayerSession {
+public:
+    PlayerSession();
+    ~PlayerSession();
+
+    // Starts the player on a fresh copy of `media` (a path, or a name in the generated test media).
+    bool start(const std::string& media, std::optional<std::int64_t> declaredSize = {});
+    // Starts the player with these arguments (nothing of the host's preparation).
+    bool startRaw(const std::vector<std::string>& arguments);
+
+    bool waitReady();
+    void sendStart(bool audioMode = false);
+    // The player's WM_PLAYER_CLOSED result, once it came.
+    bool waitClosed();
+    // Waits for the player process to end; its wait status.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = 15s);
+    bool playerRunning();
+
+    void click(const std::string& place);
+    void clickAt(platform::Point windowPoint);
+
+    platform::WindowHandle playerWindow() const { return playerWindow_; }
+    platform::Rect playerRect() const;
+    platform::WindowHandle hostWindow() const { return host_->handle(); }
+    const host::PreviewDescription& description() const { return preview_->description; }
+    const std::string& previewedFile() const { return preview_->copyPath(); }
+
+    std::optional<std::intptr_t> closedResult;
+    std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
+
+private:
+    void observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam);
+
+    std::unique_ptr<host::HostWindow> host_;
+    std::optional<host::PreparedPreview> preview_;
+    std::optional<host::ChildProcess> player_;
+    platform::WindowHandle playerWindow_ = platform::NoWindow;
+};
+
+// The preview window's layout built in the test process at the bottom right of the screen: what
+// the player's window must look like, region by region, when it shows the same page and texts.
+class ReferenceWindow : public CXMLWnd {
+public:
+    ReferenceWindow();
+
+    void showPage(int viewTab, int filePage);
+    void setTexts(const host::PreviewDescription& description);
+    void setText(const char* control, const std::string& text);
+    // The rectangle of a named control in window coordinates.
+    platform::Rect controlRect(const char* control) const;
+    platform::Rect screenRect() const;
+    // The middle of a named control of one of the file pages (several pages name their recover
+    // button alike), in window coordinates.
+    platform::Point pageControlCentre(int filePage, const char* control) const;
+};
+
+// Whether the player's window shows, in `region` (window coordinates), exactly what the reference
+// shows there. Where the two windows overlap nothing is compared.
+bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region);
+
+// A top-level child of the root with this class and title, mapped or not.
+std::vector<platform::WindowHandle> windowsNamed(const char* windowClass, const char* title);
+bool isMapped(platform::WindowHandle window);
+// The window's rectangle relative to its parent.
+platform::Rect geometry(platform::WindowHandle window);
+// The child windows of a window.
+std::vector<platform::WindowHandle> childrenOf(platform::WindowHandle window);
+
+}  // namespace movira::test

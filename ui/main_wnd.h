@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/host_link.h"
+#include "app/launch_parameters.h"
+#include "platform/window_handle.h"
+#include "ui/xml_wnd.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace movira {
+
+class CMedioEndShadeWnd;
+class PlayerController;
+class UFVideo;
+
+namespace toolkit {
+class Control;
+class Label;
+class Option;
+class Slider;
+class TabLayout;
+}  // namespace toolkit
+
+// The pages of `pageTab`.
+enum class ViewTab : int { Preview = 0, DataView = 1, FileInfo = 2 };
+
+// The pages of `fileTab`, in layout order; the window selects Loading, Media, Failed, TooLarge.
+enum class FilePage : int {
+    Loading = 0,
+    Text = 1,
+    Picture = 2,
+    Document = 3,
+    Media = 4,
+    Failed = 5,
+    Unsupported = 6,
+    TooLarge = 7,
+};
+
+// The largest declared size that is still played.
+inline constexpr std::int64_t MaxPreviewBytes = 2147483648;
+// How far the control bar's skip buttons jump.
+inline constexpr double SkipSeconds = 30.0;
+
+// The preview window: title bar, three view tabs and their pages. It announces itself to the
+// host, waits for the host's start message, plays the file in the video window through the
+// engine's controller (or shows the failed or too-large page), and ends the preview with the
+// user's choice told to the host.
+class CMainWnd : public CXMLWnd {
+public:
+    // `playerImageName`: the image name of the player's processes, all of which the close ends.
+    CMainWnd(platform::WindowHandle hostWindow, std::u16string playerImageName);
+    ~CMainWnd() override;
+
+    void startPreview(bool audioDisplay);
+    void selectViewTab(ViewTab tab);
+    void selectFilePage(FilePage page);
+    void fillLabels();
+    void closePreview(PreviewResult result);
+    // True when playback started.
+    bool openAndPlay(bool audioDisplay);
+    void placeVideoWindow();
+    void onPosition(std::int64_t position, std::int64_t duration);
+
+    std::intptr_t handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    void initWindow() override;
+    void notify(const toolkit::Notification& notification) override;
+    void onClick(const toolkit::Notification& notification) override;
+    std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
+                                      bool& handled) override;
+
+private:
+    // The controller's position callback, on whichever thread the engine reports from.
+    static void reportPosition(void* window, double position, double duration);
+
+    void findControls();
+    void createVideoWindow();
+    void showVideoWindow(bool show);
+    toolkit::Rect videoRect() const;
+    void onPlaybackEnded();
+    void onReplay();
+    void onPlayPauseChanged();
+    void skip(double seconds);
+    void seekToSlider();
+    void stopPlayer();
+    void deletePreviewedFile();
+    bool isPreviewTabShown() const;
+
+    const platform::WindowHandle hostWindow_;
+    const std::u16string playerImageName_;
+    PreviewRequest request_;
+    std::u16string filePath_;
+    std::unique_ptr<UFVideo> videoWindow_;
+    std::unique_ptr<PlayerController> player_;
+    std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
+    std::int32_t lastShownSecond_ = -1;
+    // This window's handle for the engine threads' reports; set before the controller exists.
+    platform::WindowHandle reportWindow_ = platform::NoWindow;
+
+    toolkit::Control* msgIcon_ = nullptr;
+    toolkit::Label* msgFileInfo_ = nullptr;
+    toolkit::TabLayout* pageTab_ = nullptr;
+    toolkit::TabLayout* fileTab_ = nullptr;
+    toolkit::Label* offsetLabel_ = nullptr;
+    toolkit::Label* dataViewLabel_ = nullptr;
+    toolkit::Label* textLabel_ = nullptr;
+    toolkit::Label* fileInfoLabel_ = nullptr;
+    toolkit::Control* medioLayout_ = nullptr;
+    toolkit::Control* medioSetHor_ = nullptr;
+    toolkit::Control* medioRecLayout_ = nullptr;
+    toolkit::Option* playPauseOpt_ = nullptr;
+    toolkit::Slider* playSeek_ = nullptr;
+    toolkit::Label* timeLab_ = nullptr;
+    toolkit::Slider* audioSlid_ = nullptr;
+};
+
+}  // namespace movira

@@ -1,0 +1,23 @@
+#include "ui/medio_end_shade_wnd.h"
+
+#include "app/host_link.h"
+#include "platform/posted_messages.h"
+#include "platform/window_relations.h"
+#include "toolkit/control.h"
+
+namespace movira {
+
+CMedioEndShadeWnd::CMedioEndShadeWnd() : CXMLWnd("preview/MedioEndShadeWnd.xml") {}
+
+CMedioEndShadeWnd::~CMedioEndShadeWnd() = default;
+
+void CMedioEndShadeWnd::onClick(const toolkit::Notification& notification)
+{
+    if (!notification.sender || notification.sender->name() != "rebroadBtn")
+        return;
+    platform::postMessage(platform::ownerOf(handle()), WM_REPLAY, 0, 0);
+    // The panel stays for the next end of the file.
+    showWindow(false);
+}
+
+}  // namespace movira
