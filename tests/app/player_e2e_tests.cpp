@@ -163,6 +163,39 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     EXPECT_TRUE(pump([&] { return isMapped(overlayWindow()); }, 15s));
     EXPECT_EQ(windowsNamed("XMLWnd", "").size(), 1u);
 
+    // The overlay follows the preview window when it moves.
+    XMoveWindow(platform::display(), session.playerWindow(), 40, 30);
+    EXPECT_TRUE(pump([&] {
+        platform::Rect moved = geometry(overlayWindow());
+        return moved.left == 40 + pages.left + 10 && moved.top == 30 + pages.top + 10;
+    }, 5s));
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// Playback positions show on the seek slider's clock; the bar's commands change them.
+TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
+{
+    startPlaying("h264_aac.mp4");
+    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("play-pause");
+    // A report already on its way when the click came may still land.
+    pump([] { return false; }, 300ms);
+    platform::Rect clock = reference.controlRect("timeLab");
+    platform::Rect player = session.playerRect();
+    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right, player.top + clock.bottom};
+    Pixels paused = grabScreen(onScreen);
+    pump([] { return false; }, 1500ms);
+    EXPECT_EQ(grabScreen(onScreen).rgb, paused.rgb) << "the clock stands still while paused";
+    session.click("play-pause");
+    EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
+
+    session.click("seek@0.8");
+    EXPECT_TRUE(waitForClock("00:00:04/00:00:05"));
+    session.click("back");
+    EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+
     session.click("close");
     expectPreviewEndedWith(0);
 }
