@@ -200,6 +200,35 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
     expectPreviewEndedWith(0);
 }
 
+// A nonzero start message asks for the audio display: the sound's waveform instead of the
+// pictures, its channels divided by a blue line across the video area.
+TEST_F(PlayerEndToEnd, TheAudioDisplayModeShowsTheWaveformOfAVideoFile)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart(true);
+    ASSERT_TRUE(waitForPage(MediaPage));
+    auto hasDividingLine = [&] {
+        platform::Rect player = session.playerRect();
+        platform::Rect video = geometry(videoWindow());
+        Pixels area = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
+                                  player.top + video.bottom});
+        for (int y = area.rect.top; y < area.rect.bottom; ++y) {
+            int blue = 0;
+            for (int x = area.rect.left; x < area.rect.right; ++x) {
+                std::uint32_t p = area.at(x, y);
+                blue += (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && ((p >> 16) & 0xFF) < 60;
+            }
+            if (blue > area.rect.width() * 9 / 10)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(pump(hasDividingLine, 10s));
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
 TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 {
     startPlaying("truncated.mp4");
