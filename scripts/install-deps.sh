@@ -14,6 +14,8 @@ packages=(
   fonts-wqy-microhei fonts-liberation
   # a private X server for the windowed player and its tests
   xvfb xauth
+  # pkill, the task-kill tool that ends the player's processes by name
+  procps
 )
 
 missing=()

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <set>
 #include <thread>
 
+#include "engine/display_rect.h"
 #include "tests/engine/video_playback.h"
 
 namespace movira::test {
@@ -124,6 +126,56 @@ TEST_F(VideoPlayback, AfterAFlushShowsOnlyPicturesOfTheNewPosition)
         EXPECT_EQ(shown_[i].serial, shown_[restart].serial);
         EXPECT_EQ(shown_[i].number, shown_[i - 1].number + 1);
     }
+}
+
+// An audio file's cover picture reaches the video queue only when the reader re-queues it after a
+// seek; it is decoded from its own pixel format and shown at once. It has no timestamp, so it is
+// shown without setting the video clock.
+TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
+{
+    ASSERT_NO_FATAL_FAILURE(open("audio_cover.mp3", {320, 240}));
+    ASSERT_EQ(state_->displayMode, DisplayMode::Pictures);
+    AVPacket* cover = av_packet_alloc();
+    ASSERT_EQ(av_packet_ref(cover, &state_->video.stream->attached_pic), 0);
+    ASSERT_EQ(state_->videoQueue.put(cover), 0);
+    av_packet_free(&cover);
+    startFeeding();
+    playToEnd();
+
+    PictureSlot picture;
+    picture.width = state_->video.codec->width;
+    picture.height = state_->video.codec->height;
+    EXPECT_EQ(output_->display()->surface.lastPictureRect, computeDisplayRect(0, 0, 320, 240, picture));
+    EXPECT_EQ(output_->pipeline()->pictures.count(), 0);
+    EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
+}
+
+// What the reader does for a seek while paused: the queues get a new serial, then playback and
+// the clocks are unpaused with the step flag raised. One picture of the new position is shown and
+// playback is paused again.
+TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {320, 240}));
+    startFeeding(WaitForRewindRequest);
+    while (shownCount() < 10)
+        std::this_thread::sleep_for(5ms);
+    state_->paused = sync_->togglePause(false, 0);
+    std::this_thread::sleep_for(200ms);
+    const int shownBeforeSeek = shownCount();
+
+    rewindNow();
+    while (!rewound())
+        std::this_thread::sleep_for(5ms);
+    state_->paused = sync_->togglePause(true, 0);
+    output_->pipeline()->timing.step = true;
+    std::this_thread::sleep_for(600ms);
+
+    EXPECT_TRUE(state_->paused);
+    EXPECT_FALSE(output_->pipeline()->timing.step);
+    output_->stopThreads();
+    ASSERT_EQ(shownCount(), shownBeforeSeek + 1);
+    EXPECT_EQ(shown_.back().number, 0);
+    EXPECT_NE(shown_.back().serial, shown_.front().serial);
 }
 
 enum class StopMoment { NothingQueued, Playing, PausedWithFullRing, AtTheEnd };

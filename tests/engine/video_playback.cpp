@@ -120,9 +120,10 @@ void VideoPlayback::feed(int rewindAfterPictures, int times)
         readAll(packet);
     }
     if (rewindAfterPictures > 0) {
-        while (!stopFeeding_ && shownCount_ < rewindAfterPictures)
+        while (!stopFeeding_ && !rewindRequested_ && shownCount_ < rewindAfterPictures)
             std::this_thread::sleep_for(5ms);
         rewind();
+        rewound_ = true;
         readAll(packet);
     }
     av_packet_free(&packet);
@@ -150,6 +151,11 @@ void VideoPlayback::rewind()
         queue->flush();
         queue->putFlushMarker();
     }
+}
+
+void VideoPlayback::rewindNow()
+{
+    rewindRequested_ = true;
 }
 
 void VideoPlayback::queueEndPacketsUntilDrained()

@@ -37,6 +37,11 @@ protected:
     // Starts the feeder; with rewindAfterPictures > 0 it seeks back to the start once that many
     // pictures were shown, as a seek does: queues flushed, a new serial, packets read again.
     void startFeeding(int rewindAfterPictures = 0);
+    // With startFeeding(WaitForRewindRequest): seeks back now; true once the queues have the new
+    // serial.
+    void rewindNow();
+    bool rewound() const { return rewound_; }
+    static constexpr int WaitForRewindRequest = 1 << 30;
     // Starts the feeder reading the file `times` times in a row, as one longer stream.
     void startFeedingRepeated(int times);
     // Waits until the feeder saw every queue drained and no picture is left to show, then stops
@@ -63,6 +68,8 @@ private:
     std::thread feeder_;
     std::atomic<bool> stopFeeding_{false};
     std::atomic<int> shownCount_{0};
+    std::atomic<bool> rewindRequested_{false};
+    std::atomic<bool> rewound_{false};
 };
 
 }  // namespace movira::test

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/window_messages.h"
+
+#include <string_view>
+
+// The link to the host data-recovery application: the messages the two processes post to each
+// other's windows, the messages the player posts to its own windows, and the host window's
+// identity.
+namespace movira {
+
+// host -> preview window; wParam nonzero: show the file in the audio display mode.
+inline constexpr platform::MessageId WM_PREVIEW_START = platform::WM_APP + 20;
+// player -> host; wParam the preview window's handle, lParam 0.
+inline constexpr platform::MessageId WM_PLAYER_READY = platform::WM_APP + 72;
+// player -> host; wParam the PreviewResult, lParam 0.
+inline constexpr platform::MessageId WM_PLAYER_CLOSED = platform::WM_APP + 73;
+// control bar -> main window, when the position reaches the duration.
+inline constexpr platform::MessageId WM_PLAYBACK_ENDED = platform::WM_APP + 66;
+// end-of-playback overlay -> its owner, the main window.
+inline constexpr platform::MessageId WM_REPLAY = platform::WM_APP + 67;
+
+// How the user ended the preview, as WM_PLAYER_CLOSED reports it.
+enum class PreviewResult : int {
+    Closed = 0,
+    Recover = 2,
+};
+
+// The host's top-level window (UTF-8, matched exactly).
+inline constexpr std::string_view HostWindowClass = "Vestorin";
+inline constexpr std::string_view HostWindowTitle = "Vestorin数据恢复软件";
+
+}  // namespace movira

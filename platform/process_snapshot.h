@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace movira::platform {
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    std::string imageName;  // the bare file name of the process's executable
+};
+
+// Stands for CreateToolhelp32Snapshot with Process32First/Next: every running process of the
+// system (ended ones that wait to be collected are left out) in ascending id order, from /proc. The image name is the base name of /proc/<pid>/exe, or
+// the kernel's short name when the executable cannot be read (processes of other users).
+// Nothing when /proc cannot be read.
+std::optional<std::vector<ProcessEntry>> processSnapshot();
+
+// Stands for QueryFullProcessImageName: the path of the process's executable, empty when it
+// cannot be read.
+std::string executableOfProcess(pid_t pid);
+
+// Stands for OpenProcess(PROCESS_TERMINATE) with TerminateProcess(exit code 0): the calling
+// process ends itself at once with exit code 0; any other process is sent SIGKILL, and the call
+// returns when it has ended or after half a second. False when the process could not be
+// signalled (gone, or not ours to end).
+bool terminateProcess(pid_t pid);
+
+}  // namespace movira::platform

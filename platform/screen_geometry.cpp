@@ -1,0 +1,75 @@
+#include "platform/screen_geometry.h"
+
+#include "platform/x11_connection.h"
+
+#include <X11/Xatom.h>
+
+#include <optional>
+#include <vector>
+
+namespace movira::platform {
+
+namespace {
+
+std::vector<long> cardinals(Display* connection, Window window, const char* name)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    int status = XGetWindowProperty(connection, window, atom(name), 0, 4096, False, XA_CARDINAL, &actualType,
+                                    &actualFormat, &count, &remaining, &data);
+    if (status == Success && data && actualType == XA_CARDINAL && actualFormat == 32) {
+        auto* items = reinterpret_cast<long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+std::optional<Rect> managerWorkArea(Display* connection)
+{
+    Window root = DefaultRootWindow(connection);
+    auto areas = cardinals(connection, root, "_NET_WORKAREA");
+    auto desktop = cardinals(connection, root, "_NET_CURRENT_DESKTOP");
+    std::size_t index = desktop.empty() ? 0 : static_cast<std::size_t>(desktop.front());
+    if (areas.size() < 4 * (index + 1))
+        return std::nullopt;
+    const long* area = &areas[4 * index];
+    return Rect{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[0] + area[2]),
+                static_cast<int>(area[1] + area[3])};
+}
+
+}  // namespace
+
+Point cursorPosition()
+{
+    Display* connection = threadDisplay();
+    if (!connection)
+        return {};
+    Window rootReturn = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned mask = 0;
+    XQueryPointer(connection, DefaultRootWindow(connection), &rootReturn, &child, &rootX, &rootY, &x, &y, &mask);
+    return {rootX, rootY};
+}
+
+Rect workAreaAt(Point point)
+{
+    Display* connection = threadDisplay();
+    if (!connection)
+        return {};
+    if (auto area = managerWorkArea(connection); area && area->contains(point))
+        return *area;
+    int screen = DefaultScreen(connection);
+    return Rect{0, 0, DisplayWidth(connection, screen), DisplayHeight(connection, screen)};
+}
+
+}  // namespace movira::platform

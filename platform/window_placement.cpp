@@ -1,0 +1,38 @@
+#include "platform/window_placement.h"
+
+#include "platform/x11_connection.h"
+
+#include <algorithm>
+
+namespace movira::platform {
+
+void moveWindow(WindowHandle window, const Rect& rect)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    // X11 has no empty windows; the smallest is 1 by 1.
+    auto width = static_cast<unsigned>(std::max(1, rect.width()));
+    auto height = static_cast<unsigned>(std::max(1, rect.height()));
+    XMoveResizeWindow(connection, window, rect.left, rect.top, width, height);
+    XFlush(connection);
+}
+
+std::optional<Rect> windowRect(WindowHandle window)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return std::nullopt;
+    X11ErrorTrap trap(connection);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(connection, window, &attributes) || trap.failed())
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(connection, window, attributes.root, 0, 0, &x, &y, &child) || trap.failed())
+        return std::nullopt;
+    return Rect{x, y, x + attributes.width, y + attributes.height};
+}
+
+}  // namespace movira::platform
