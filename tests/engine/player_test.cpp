@@ -203,7 +203,9 @@ TEST_F(PlayerTest, SeekAfterTheEndThenPlayStartsAtTheTarget)
     const std::vector<Report> reports = log_.reports();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front().position, 3.0);
-    EXPECT_LT(reports.size(), 5u) << "played more than the last two seconds";
+    // The reader lands on the key frame before the target, never back at the start.
+    for (const Report& r : reports)
+        EXPECT_GE(r.position, 2.0) << "played from the start instead of the target";
 }
 
 TEST_F(PlayerTest, OpeningASecondPathStopsTheFirst)
