@@ -102,7 +102,8 @@ private:
 void showErrorBox(const std::string& text, const std::string& caption)
 {
     ErrorBox box(text, caption);
-    if (!box.create(platform::NoWindow, caption, WS_POPUP | WS_VISIBLE, 0))
+    // Shown only once centred, by the modal run.
+    if (!box.create(platform::NoWindow, caption, WS_POPUP, 0))
         return;
     box.centerWindow();
     box.showModal();
