@@ -1,0 +1,149 @@
+#include "engine/video_decoder.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "engine/av_handles.h"
+#include "engine/media_clock.h"
+#include "engine/playback_state.h"
+#include "engine/video_pipeline.h"
+#include "engine/video_sink.h"
+
+namespace movira {
+namespace {
+
+constexpr auto PausePoll = std::chrono::milliseconds(10);
+
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// One decoder and the thread's view of it.
+class PictureDecoder {
+public:
+    PictureDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
+        : state_(state), pipeline_(pipeline), sink_(sink), codec_(state.video.codec.get())
+    {
+    }
+
+    bool ready() const { return codec_ && frame_ && packet_; }
+    void run();
+
+private:
+    void restartAfterFlush();
+    // Decodes one packet and queues its pictures; false once the queue was aborted.
+    bool decode(AVPacket* packet, int serial);
+    int send(AVPacket* packet);
+    // Queues every picture the decoder has ready; false once the queue was aborted.
+    bool queueReadyPictures(int serial);
+
+    PlaybackState& state_;
+    VideoPipeline& pipeline_;
+    VideoSink& sink_;
+    AVCodecContext* codec_;
+    FramePtr frame_{av_frame_alloc()};
+    PacketPtr packet_{av_packet_alloc()};
+    bool drained_ = false;  // the end of the stream was sent; only a flush makes it take packets again
+};
+
+void PictureDecoder::run()
+{
+    PacketFifo& queue = state_.videoQueue;
+    for (;;) {
+        while (state_.paused && !queue.isAborted())
+            std::this_thread::sleep_for(PausePoll);
+        pipeline_.decoding = false;
+        int serial = 0;
+        if (queue.get(packet_.get(), &serial) < 0)
+            break;
+        pipeline_.decoding = true;
+        if (isFlushMarker(*packet_)) {
+            restartAfterFlush();
+            continue;
+        }
+        const bool running = decode(packet_.get(), serial);
+        av_packet_unref(packet_.get());
+        if (!running)
+            break;
+    }
+    pipeline_.decoding = false;
+    if (!state_.abortRequest)
+        avcodec_flush_buffers(codec_);
+}
+
+// After a seek: forget the old position's pictures, and let the refresh drop the ones still queued
+// before the timing starts over.
+void PictureDecoder::restartAfterFlush()
+{
+    avcodec_flush_buffers(codec_);
+    drained_ = false;
+    pipeline_.pictures.waitUntilEmpty(state_.videoQueue);
+    pipeline_.timing.lastPts = FrameTiming::NoPts;
+    pipeline_.timing.lastDuration = 0.0;
+    pipeline_.timing.frameTimer = secondsNow();
+}
+
+int PictureDecoder::send(AVPacket* packet)
+{
+    // The reader's end packets carry no payload (the queue may have given them an empty buffer).
+    if (packet->size == 0) {
+        if (drained_)
+            return 0;
+        drained_ = true;
+        return avcodec_send_packet(codec_, nullptr);
+    }
+    int result = avcodec_send_packet(codec_, packet);
+    if (result == AVERROR_EOF) {
+        // More data after the end of the stream (the reader went on after a read error).
+        avcodec_flush_buffers(codec_);
+        drained_ = false;
+        result = avcodec_send_packet(codec_, packet);
+    }
+    return result;
+}
+
+// A damaged packet is skipped; the pictures the decoder already holds still come out.
+bool PictureDecoder::decode(AVPacket* packet, int serial)
+{
+    if (send(packet) == AVERROR(EAGAIN)) {
+        if (!queueReadyPictures(serial))
+            return false;
+        send(packet);
+    }
+    return queueReadyPictures(serial);
+}
+
+bool PictureDecoder::queueReadyPictures(int serial)
+{
+    const AVStream* stream = state_.video.stream;
+    while (avcodec_receive_frame(codec_, frame_.get()) >= 0) {
+        AVFrame& frame = *frame_;
+        frame.pts = frame.best_effort_timestamp;
+        frame.sample_aspect_ratio =
+            av_guess_sample_aspect_ratio(state_.input.get(), const_cast<AVStream*>(stream), &frame);
+        const double pts = frame.pts == AV_NOPTS_VALUE ? NAN : double(frame.pts) * av_q2d(stream->time_base);
+        const bool room = pipeline_.pictures.waitForRoom(state_.videoQueue);
+        if (room)
+            sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);
+        av_frame_unref(&frame);
+        if (!room)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
+{
+    if (!state.video.stream)
+        return;
+    PictureDecoder decoder(state, pipeline, sink);
+    if (decoder.ready())
+        decoder.run();
+}
+
+}  // namespace movira

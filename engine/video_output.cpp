@@ -1,0 +1,137 @@
+#include "engine/video_output.h"
+
+#include <cmath>
+
+#include "engine/playback_state.h"
+#include "engine/subtitle_decoder.h"
+#include "engine/sync_state.h"
+#include "engine/video_decoder.h"
+#include "engine/video_refresh.h"
+
+namespace movira {
+namespace {
+
+constexpr double DiscontinuousMaxFrameDuration = 10.0;
+constexpr double ContinuousMaxFrameDuration = 3600.0;
+
+double maxFrameDuration(const PlaybackState& state)
+{
+    const AVFormatContext* input = state.input.get();
+    const bool discontinuous = input && input->iformat && (input->iformat->flags & AVFMT_TS_DISCONT);
+    return discontinuous ? DiscontinuousMaxFrameDuration : ContinuousMaxFrameDuration;
+}
+
+}  // namespace
+
+VideoOutput::VideoOutput(WindowSizeQuery windowSize) : windowSize_(std::move(windowSize)) {}
+
+VideoOutput::~VideoOutput()
+{
+    destroy();
+}
+
+void VideoOutput::configure(PlaybackState& state, SyncState& sync)
+{
+    if (state_ && state_ != &state) {
+        stopThreads();
+        if (pipeline_)
+            pipeline_->forgetLinks();
+        release();
+    }
+    state_ = &state;
+    sync_ = &sync;
+    const WindowSize window = windowSize_ ? windowSize_() : WindowSize{};
+    if (!pipeline_)
+        pipeline_ = std::make_unique<VideoPipeline>(maxFrameDuration(state));
+    pipeline_->link(state, sync);
+    if (!display_)
+        display_ = std::make_unique<DisplayContext>(window);
+    else if (window.width != display_->window.width || window.height != display_->window.height)
+        display_->surface.reopen = true;
+    if (!sink_)
+        sink_ = std::make_unique<VideoSink>(*display_);
+    sink_->lastVisualisationTime = 0.0;
+    const AVCodecContext* audio = state.audio.codec.get();
+    display_->visualiser.channels = audioChannels_ ? audioChannels_ : audio ? audio->ch_layout.nb_channels : 0;
+    display_->visualiser.sampleRate = audioSampleRate_ ? audioSampleRate_ : audio ? audio->sample_rate : 0;
+    if (state.subtitleStreamIndex >= 0 && !subtitles_)
+        subtitles_ = createSubtitleRing();
+    else if (state.subtitleStreamIndex < 0)
+        subtitles_.reset();
+    startThreads();
+}
+
+void VideoOutput::startThreads()
+{
+    PlaybackState& state = *state_;
+    if (!subtitleThread_.joinable())
+        subtitleThread_ = std::thread([this, &state] { runSubtitleDecoder(state, subtitles_.get()); });
+    if (!videoThread_.joinable())
+        videoThread_ = std::thread([this, &state] { runVideoDecoder(state, *pipeline_, *sink_); });
+    if (!refreshThread_.joinable())
+        refreshThread_ = std::thread([this] { runRefresh(); });
+}
+
+void VideoOutput::runRefresh()
+{
+    PlaybackState& state = *state_;
+    double remaining = 0.0;
+    while (!state.videoQueue.isAborted()) {
+        if (remaining > 0)
+            av_usleep(unsigned(remaining * 1000000.0));
+        remaining = RefreshPeriod;
+        if (!state.paused)
+            refreshVideo(state, *sink_, subtitles_.get(), pipeline_->pictures, pipeline_->timing, *sync_,
+                         remaining);
+    }
+}
+
+void VideoOutput::stopThreads()
+{
+    const bool running = refreshThread_.joinable() || videoThread_.joinable() || subtitleThread_.joinable();
+    if (state_ && running) {
+        state_->videoQueue.abort();
+        state_->subtitleQueue.abort();
+    }
+    if (refreshThread_.joinable())
+        refreshThread_.join();
+    if (pipeline_)
+        pipeline_->pictures.wake();
+    if (videoThread_.joinable())
+        videoThread_.join();
+    if (subtitles_)
+        subtitles_->wake();
+    if (subtitleThread_.joinable())
+        subtitleThread_.join();
+}
+
+void VideoOutput::destroy()
+{
+    stopThreads();
+    release();
+}
+
+void VideoOutput::release()
+{
+    pipeline_.reset();
+    sink_.reset();
+    display_.reset();
+    subtitles_.reset();
+}
+
+void VideoOutput::setAudioFormat(int channels, int sampleRate)
+{
+    audioChannels_ = channels;
+    audioSampleRate_ = sampleRate;
+    if (display_) {
+        display_->visualiser.channels = channels;
+        display_->visualiser.sampleRate = sampleRate;
+    }
+}
+
+bool VideoOutput::picturesPending() const
+{
+    return pipeline_ && (pipeline_->pictures.count() > 0 || pipeline_->decoding);
+}
+
+}  // namespace movira

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+
+#include "engine/frame_ring.h"
+#include "engine/frame_timing.h"
+#include "engine/picture_slot.h"
+
+namespace movira {
+
+class PlaybackState;
+class SyncState;
+
+inline constexpr int PictureRingCapacity = 3;
+// At most two pictures wait, so the third slot is free for the decoder to fill.
+inline constexpr int PictureRingLimit = 2;
+using PictureRing = FrameRing<PictureSlot, PictureRingCapacity>;
+
+// The picture ring between the video decoder and the refresh, with the timing record of the
+// pictures. Links its timing and the sync state to each other while both exist.
+class VideoPipeline {
+public:
+    explicit VideoPipeline(double maxFrameDuration) : timing(maxFrameDuration) {}
+    ~VideoPipeline() { unlink(); }
+    VideoPipeline(const VideoPipeline&) = delete;
+    VideoPipeline& operator=(const VideoPipeline&) = delete;
+
+    void link(PlaybackState& playbackState, SyncState& syncState);
+    // Forgets the links without touching the sync state, which may be gone already.
+    void forgetLinks();
+
+    PlaybackState* state = nullptr;  // not owned
+    SyncState* sync = nullptr;       // not owned
+    PictureRing pictures{PictureRingLimit};
+    FrameTiming timing;
+    // Set by the decoder while it holds a packet taken from the queue, so that the end-of-file
+    // drain also waits for pictures still inside the decoder.
+    std::atomic<bool> decoding{false};
+
+private:
+    void unlink();
+};
+
+}  // namespace movira

@@ -1,0 +1,87 @@
+#include "engine/video_refresh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/frame_timing.h"
+#include "engine/media_clock.h"
+#include "engine/playback_state.h"
+#include "engine/sync_state.h"
+#include "engine/video_sink.h"
+
+namespace movira {
+namespace {
+
+void refreshWaveform(const PlaybackState& state, VideoSink& sink, const SyncState& sync, double& remaining)
+{
+    if (state.displayMode == DisplayMode::Pictures || !state.audio.stream)
+        return;
+    const double time = secondsNow();
+    if (time > sink.lastVisualisationTime + VisualisationPeriod) {
+        sink.displayVisualisation(state, sync);
+        sink.lastVisualisationTime = time;
+    }
+    remaining = std::min(remaining, sink.lastVisualisationTime + VisualisationPeriod - time);
+}
+
+// The current picture of the present serial, dropping those decoded before a seek; null when none.
+PictureSlot* currentPicture(const PlaybackState& state, PictureRing& pictures)
+{
+    while (pictures.count() > 0) {
+        PictureSlot& slot = pictures.currentSlot();
+        if (slot.serial == state.videoQueue.serial())
+            return &slot;
+        pictures.advance();
+    }
+    return nullptr;
+}
+
+// Whether the picture is due; moves the frame timer on by one picture when it is.
+bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaining)
+{
+    const double difference = picture.pts - timing.lastPts;
+    if (!std::isnan(difference) && difference > 0 && difference < timing.maxFrameDuration)
+        timing.lastDuration = difference;
+    const double delay = timing.lastDuration;
+    const double time = secondsNow();
+    if (timing.frameTimer + delay > time) {
+        remaining = std::min(remaining, timing.frameTimer + delay - time);
+        return false;
+    }
+    timing.frameTimer = timing.frameTimer + delay;
+    if (delay > 0 && time - timing.frameTimer > ResyncThreshold)
+        timing.frameTimer = time;
+    return true;
+}
+
+}  // namespace
+
+void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
+                  FrameTiming& timing, SyncState& sync, double& remaining)
+{
+    refreshWaveform(state, sink, sync, remaining);
+    if (!state.video.stream)
+        return;
+    PictureSlot* picture = currentPicture(state, pictures);
+    if (!picture)
+        return;
+    if (!state.paused) {
+        if (!pictureDue(*picture, timing, remaining))
+            return;
+        if (!std::isnan(picture->pts)) {
+            sync.updateVideoClock(picture->pts, picture->serial);
+            timing.lastPts = picture->pts;
+        }
+        if (state.subtitle.stream && subtitles && subtitles->count() > 0)
+            expireSubtitles(state, *subtitles, sync);
+    }
+    if (state.displayMode == DisplayMode::Pictures)
+        sink.displayPicture(state, subtitles, pictures, sync);
+    pictures.advance();
+    if (timing.step && !state.paused) {
+        state.paused = sync.togglePause(false, state.readPauseResult);
+        timing.step = false;
+    }
+}
+
+}  // namespace movira

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/subtitle_ring.h"
+#include "engine/video_pipeline.h"
+
+namespace movira {
+
+class PlaybackState;
+class SyncState;
+class VideoSink;
+struct FrameTiming;
+
+// The longest sleep of the refresh thread between two passes, seconds.
+inline constexpr double RefreshPeriod = 0.01;
+// Seconds between two drawings of the waveform.
+inline constexpr double VisualisationPeriod = 0.02;
+// When the frame timer falls further behind the present than this (seconds), it jumps to now
+// instead of showing the backlog in a burst.
+inline constexpr double ResyncThreshold = 0.1;
+
+// One pass of the refresh: draws the waveform when due, shows the next picture when its time has
+// come (setting the video clock and letting expired subtitles go) and finishes a single step.
+// Lowers `remaining` to the time until the next picture or waveform is due.
+void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
+                  FrameTiming& timing, SyncState& sync, double& remaining);
+
+}  // namespace movira

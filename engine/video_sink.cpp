@@ -1,0 +1,168 @@
+#include "engine/video_sink.h"
+
+#include <mutex>
+
+#include "engine/av_headers.h"
+#include "engine/playback_state.h"
+#include "engine/subtitle_blend.h"
+#include "engine/sync_state.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace movira {
+namespace {
+
+bool waveformShown(const PlaybackState& state)
+{
+    return state.audio.stream && state.displayMode != DisplayMode::Pictures;
+}
+
+// An overlay is usable when each row of the first plane fits its pitch and the first plane ends
+// before the second begins.
+bool overlayFits(const SDL_Overlay& overlay, int width, int height)
+{
+    const int64_t planeBytes = int64_t(overlay.pitches[0]) * height;
+    return overlay.pitches[0] >= width && int64_t(overlay.pixels[1] - overlay.pixels[0]) >= planeBytes;
+}
+
+// Overlay planes in YUV order: YV12 keeps V (plane 1) before U (plane 2).
+PicturePlanes yuvPlanes(const SDL_Overlay& overlay)
+{
+    return {{overlay.pixels[0], overlay.pitches[0]},
+            {overlay.pixels[2], overlay.pitches[2]},
+            {overlay.pixels[1], overlay.pitches[1]}};
+}
+
+}  // namespace
+
+void fillRowPadding(uint8_t* plane, int width, int height, int pitch)
+{
+    if (pitch <= width || width <= 0)
+        return;
+    const int64_t end = int64_t(pitch) * height - 1;
+    for (int row = 0; row < height; ++row) {
+        const int64_t at = int64_t(row) * pitch + width;
+        if (at >= end)
+            return;
+        plane[at] = plane[at - 1];
+    }
+}
+
+int VideoSink::queuePicture(PictureRing& ring, const AVFrame& frame, double pts, int64_t pos, int serial)
+{
+    PictureSlot& slot = ring.writeSlot();
+    slot.aspectNum = frame.sample_aspect_ratio.num;
+    slot.aspectDen = frame.sample_aspect_ratio.den;
+    if (!slot.overlay || slot.width != frame.width || slot.height != frame.height) {
+        slot.width = frame.width;
+        slot.height = frame.height;
+        allocateOverlay(slot);
+    }
+    if (!slot.overlay)
+        return 0;
+    convertFrame(frame, slot);
+    slot.pts = pts;
+    slot.pos = pos;
+    slot.serial = serial;
+    ring.publish();
+    return 0;
+}
+
+void VideoSink::allocateOverlay(PictureSlot& slot)
+{
+    // Opening the surface may replace it: not while the refresh draws on it.
+    std::lock_guard lock(display.lock);
+    slot.overlay.reset();
+    display.openSurface(&slot);
+    if (display.surface.surface && slot.width > 0 && slot.height > 0)
+        slot.overlay.reset(SDL_CreateYUVOverlay(slot.width, slot.height, SDL_YV12_OVERLAY, display.surface.surface));
+    if (!slot.overlay || !overlayFits(*slot.overlay, slot.width, slot.height)) {
+        av_log(nullptr, AV_LOG_FATAL,
+               "Error: the video system does not support an image\n"
+               "size of %dx%d pixels. Try using -lowres or -vf \"scale=w:h\"\n"
+               "to reduce the image size.\n",
+               slot.width, slot.height);
+        slot.overlay.reset();
+    }
+}
+
+void VideoSink::convertFrame(const AVFrame& frame, PictureSlot& slot)
+{
+    SDL_Overlay& overlay = *slot.overlay;
+    SDL_LockYUVOverlay(&overlay);
+    const PicturePlanes planes = yuvPlanes(overlay);
+    uint8_t* const destination[4] = {planes.y.pixels, planes.u.pixels, planes.v.pixels, nullptr};
+    const int pitches[4] = {planes.y.pitch, planes.u.pitch, planes.v.pitch, 0};
+    display.scaler = sws_getCachedContext(display.scaler, slot.width, slot.height, AVPixelFormat(frame.format),
+                                          slot.width, slot.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                          nullptr, nullptr);
+    if (!display.scaler) {
+        av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
+        SDL_UnlockYUVOverlay(&overlay);
+        return;
+    }
+    sws_scale(display.scaler, frame.data, frame.linesize, 0, slot.height, destination, pitches);
+    fillRowPadding(overlay.pixels[0], overlay.w, overlay.h, overlay.pitches[0]);
+    fillRowPadding(overlay.pixels[1], overlay.w / 2, overlay.h / 2, overlay.pitches[1]);
+    fillRowPadding(overlay.pixels[2], overlay.w / 2, overlay.h / 2, overlay.pitches[2]);
+    SDL_UnlockYUVOverlay(&overlay);
+}
+
+void VideoSink::displayPicture(const PlaybackState& state, SubtitleRing* subtitles, PictureRing& pictures,
+                               const SyncState& sync)
+{
+    std::lock_guard lock(display.lock);
+    if (!display.surface.surface || display.surface.reopen)
+        display.openSurface(nullptr);
+    if (!display.surface.surface)
+        return;
+    if (waveformShown(state)) {
+        drawWaveform(state, sync);
+        return;
+    }
+    if (!state.video.stream || pictures.count() == 0 || !pictures.currentSlot().overlay)
+        return;
+    SubtitleSlot* subtitle = nullptr;
+    if (state.subtitle.stream && subtitles && subtitles->count() > 0)
+        subtitle = &subtitles->currentSlot();
+    showPicture(pictures.currentSlot(), subtitle);
+}
+
+void VideoSink::showPicture(PictureSlot& slot, SubtitleSlot* subtitle)
+{
+    SDL_Overlay& overlay = *slot.overlay;
+    if (subtitle && slot.pts >= subtitleStartTime(*subtitle)) {
+        SDL_LockYUVOverlay(&overlay);
+        for (unsigned i = 0; i < subtitle->subtitle.num_rects; ++i)
+            blendSubtitleRect(yuvPlanes(overlay), *subtitle->subtitle.rects[i], overlay.w, overlay.h);
+        SDL_UnlockYUVOverlay(&overlay);
+    }
+    DisplaySurface& surface = display.surface;
+    const DisplayRect rect = computeDisplayRect(0, 0, surface.width, surface.height, slot);
+    SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
+    SDL_DisplayYUVOverlay(&overlay, &target);
+    if (rect != surface.lastPictureRect) {
+        fillBorder(surface.surface, surface.width, surface.height, rect,
+                   SDL_MapRGB(surface.surface->format, 0, 0, 0));
+        surface.lastPictureRect = rect;
+    }
+}
+
+void VideoSink::displayVisualisation(const PlaybackState& state, const SyncState& sync)
+{
+    std::lock_guard lock(display.lock);
+    if (!display.surface.surface || display.surface.reopen)
+        display.openSurface(nullptr);
+    if (display.surface.surface && waveformShown(state))
+        drawWaveform(state, sync);
+}
+
+void VideoSink::drawWaveform(const PlaybackState& state, const SyncState& sync)
+{
+    display.visualiser.draw(display.surface.surface, sync.sampleRing, sync.audioWriteBufferSize,
+                            state.callbackTime, state.paused);
+}
+
+}  // namespace movira

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/display_context.h"
+#include "engine/subtitle_ring.h"
+#include "engine/video_pipeline.h"
+
+struct AVFrame;
+
+namespace movira {
+
+class PlaybackState;
+class SyncState;
+
+// The drawing operations of the video output and the display they share. queuePicture runs on the
+// video decoder thread, the two display operations on the refresh thread; the display context's
+// lock keeps the surface from being replaced while either draws.
+class VideoSink {
+public:
+    explicit VideoSink(DisplayContext& displayContext) : display(displayContext) {}
+
+    // Converts the frame into the overlay of the ring's write slot (made anew when the picture size
+    // changed) and publishes the slot. A picture without an overlay is not queued. Returns 0.
+    int queuePicture(PictureRing& ring, const AVFrame& frame, double pts, int64_t pos, int serial);
+    // Shows the ring's current picture with the current subtitle blended in once it is due, or
+    // the waveform in waveform mode.
+    void displayPicture(const PlaybackState& state, SubtitleRing* subtitles, PictureRing& pictures,
+                        const SyncState& sync);
+    void displayVisualisation(const PlaybackState& state, const SyncState& sync);
+
+    DisplayContext& display;
+    double lastVisualisationTime = 0.0;  // refresh thread only
+
+private:
+    void allocateOverlay(PictureSlot& slot);
+    void convertFrame(const AVFrame& frame, PictureSlot& slot);
+    void showPicture(PictureSlot& slot, SubtitleSlot* subtitle);
+    void drawWaveform(const PlaybackState& state, const SyncState& sync);
+};
+
+// Repeats each row's last pixel into the first padding byte after it (when the pitch leaves one),
+// so that a scaler reading one pixel past the row sees the picture's own edge.
+void fillRowPadding(uint8_t* plane, int width, int height, int pitch);
+
+}  // namespace movira

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "engine/display_rect.h"
+#include "tests/engine/video_playback.h"
+
+namespace movira::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PlayCase {
+    const char* file;
+    int pictures;  // 0: as many as can be decoded, at least one
+};
+
+void PrintTo(const PlayCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class PlaysEveryPicture : public VideoPlayback, public testing::WithParamInterface<PlayCase> {};
+
+TEST_P(PlaysEveryPicture, InOrderWithIncreasingPts)
+{
+    ASSERT_NO_FATAL_FAILURE(open(GetParam().file, {320, 240}));
+    startFeeding();
+    playToEnd();
+
+    ASSERT_FALSE(shown_.empty());
+    if (GetParam().pictures > 0) {
+        EXPECT_EQ(int(shown_.size()), GetParam().pictures);
+    }
+    for (size_t i = 1; i < shown_.size(); ++i) {
+        EXPECT_GT(shown_[i].pts, shown_[i - 1].pts) << "picture " << i;
+        EXPECT_EQ(shown_[i].number, shown_[i - 1].number + 1) << "picture " << i;
+    }
+    EXPECT_EQ(shown_.front().number, 0);
+    EXPECT_DOUBLE_EQ(sync_->videoClock.pts(), shown_.back().pts);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysEveryPicture,
+                         testing::Values(PlayCase{"h264_aac.mp4", 125}, PlayCase{"video_only.mp4", 75},
+                                         PlayCase{"truncated.mp4", 0}));
+
+// Without a window the surface follows the picture size, so the decoder sets a new video mode
+// mid-stream while the refresh is drawing.
+TEST_F(VideoPlayback, SurvivesAPictureSizeChange)
+{
+    ASSERT_NO_FATAL_FAILURE(open("size_change.ts", {0, 0}));
+    startFeeding();
+    playToEnd();
+
+    std::set<std::pair<int, int>> sizes;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        sizes.insert({shown_[i].width, shown_[i].height});
+        if (i > 0) {
+            EXPECT_GT(shown_[i].pts, shown_[i - 1].pts) << "picture " << i;
+        }
+    }
+    EXPECT_EQ(sizes, (std::set<std::pair<int, int>>{{320, 240}, {480, 360}}));
+    EXPECT_GE(shown_.size(), 90u);
+    EXPECT_EQ(output_->display()->surface.width, 480);
+    EXPECT_EQ(output_->display()->surface.height, 360);
+}
+
+TEST_F(VideoPlayback, ShowsSubtitlesBetweenTheirStartAndEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_audio_subs.mkv", {320, 240}));
+    startFeeding();
+    playToEnd();
+
+    const std::pair<double, double> cues[] = {{0.5, 1.5}, {2.0, 3.0}, {3.5, 4.5}};
+    int checked = 0;
+    for (size_t i = 0; i + 1 < shown_.size(); ++i) {
+        const double t = shown_[i].pts;
+        bool inside = false, nearEdge = false;
+        for (auto [start, end] : cues) {
+            inside = inside || (t >= start && t <= end);
+            nearEdge = nearEdge || std::abs(t - start) < 0.05 || std::abs(t - end) < 0.05;
+        }
+        if (nearEdge)
+            continue;
+        EXPECT_EQ(shown_[i].subtitleOnScreen, inside) << "picture at " << t << " s";
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(output_->subtitles()->count(), 0) << "every subtitle expired by the end";
+}
+
+// Nothing shows or expires the subtitles of a file without pictures; they must not stop the
+// subtitle queue from draining, or the end of the file is never reached. Read twice, the file
+// offers six subtitles, more than the subtitle ring holds.
+TEST_F(VideoPlayback, DrainsTheSubtitlesOfAFileWithoutVideo)
+{
+    ASSERT_NO_FATAL_FAILURE(open("audio_subs.mkv", {400, 300}));
+    EXPECT_EQ(state_->displayMode, DisplayMode::Waveform);
+    startFeedingRepeated(2);
+    playToEnd();
+    EXPECT_EQ(state_->subtitleQueue.byteSize(), 0);
+    EXPECT_EQ(output_->subtitles()->count(), 0);
+    EXPECT_TRUE(shown_.empty());
+}
+
+// A seek: the queues are flushed and restarted with a new serial while pictures of the old
+// position are still queued; none of them is shown after the first picture of the new position.
+TEST_F(VideoPlayback, AfterAFlushShowsOnlyPicturesOfTheNewPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {320, 240}));
+    startFeeding(20);
+    playToEnd();
+
+    size_t restart = 0;
+    while (restart < shown_.size() && shown_[restart].serial == shown_.front().serial)
+        ++restart;
+    ASSERT_LT(restart, shown_.size());
+    EXPECT_GE(restart, 20u);
+    EXPECT_EQ(shown_[restart].number, 0);
+    EXPECT_EQ(shown_.size() - restart, 75u);
+    for (size_t i = restart + 1; i < shown_.size(); ++i) {
+        EXPECT_EQ(shown_[i].serial, shown_[restart].serial);
+        EXPECT_EQ(shown_[i].number, shown_[i - 1].number + 1);
+    }
+}
+
+// An audio file's cover picture reaches the video queue only when the reader re-queues it after a
+// seek; it is decoded from its own pixel format and shown at once. It has no timestamp, so it is
+// shown without setting the video clock.
+TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
+{
+    ASSERT_NO_FATAL_FAILURE(open("audio_cover.mp3", {320, 240}));
+    ASSERT_EQ(state_->displayMode, DisplayMode::Pictures);
+    AVPacket* cover = av_packet_alloc();
+    ASSERT_EQ(av_packet_ref(cover, &state_->video.stream->attached_pic), 0);
+    ASSERT_EQ(state_->videoQueue.put(cover), 0);
+    av_packet_free(&cover);
+    startFeeding();
+    playToEnd();
+
+    PictureSlot picture;
+    picture.width = state_->video.codec->width;
+    picture.height = state_->video.codec->height;
+    EXPECT_EQ(output_->display()->surface.lastPictureRect, computeDisplayRect(0, 0, 320, 240, picture));
+    EXPECT_EQ(output_->pipeline()->pictures.count(), 0);
+    EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
+}
+
+// What the reader does for a seek while paused: the queues get a new serial, then playback and
+// the clocks are unpaused with the step flag raised. One picture of the new position is shown and
+// playback is paused again.
+TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {320, 240}));
+    startFeeding(WaitForRewindRequest);
+    while (shownCount() < 10)
+        std::this_thread::sleep_for(5ms);
+    state_->paused = sync_->togglePause(false, 0);
+    std::this_thread::sleep_for(200ms);
+    const int shownBeforeSeek = shownCount();
+
+    rewindNow();
+    while (!rewound())
+        std::this_thread::sleep_for(5ms);
+    state_->paused = sync_->togglePause(true, 0);
+    output_->pipeline()->timing.step = true;
+    std::this_thread::sleep_for(600ms);
+
+    EXPECT_TRUE(state_->paused);
+    EXPECT_FALSE(output_->pipeline()->timing.step);
+    output_->stopThreads();
+    ASSERT_EQ(shownCount(), shownBeforeSeek + 1);
+    EXPECT_EQ(shown_.back().number, 0);
+    EXPECT_NE(shown_.back().serial, shown_.front().serial);
+}
+
+enum class StopMoment { NothingQueued, Playing, PausedWithFullRing, AtTheEnd };
+
+void PrintTo(StopMoment moment, std::ostream* os)
+{
+    const char* names[] = {"nothing queued", "playing", "paused with a full ring", "at the end"};
+    *os << names[int(moment)];
+}
+
+class StopsEveryThread : public VideoPlayback, public testing::WithParamInterface<StopMoment> {};
+
+TEST_P(StopsEveryThread, WhateverTheyWaitFor)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_audio_subs.mkv", {320, 240}));
+    switch (GetParam()) {
+    case StopMoment::NothingQueued:
+        std::this_thread::sleep_for(100ms);
+        break;
+    case StopMoment::Playing:
+        startFeeding();
+        while (shownCount() < 10)
+            std::this_thread::sleep_for(5ms);
+        break;
+    case StopMoment::PausedWithFullRing:
+        startFeeding();
+        while (shownCount() < 5)
+            std::this_thread::sleep_for(5ms);
+        state_->paused = true;
+        while (output_->pipeline()->pictures.count() < PictureRingLimit)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(100ms);
+        break;
+    case StopMoment::AtTheEnd:
+        startFeeding();
+        while (!fed_)
+            std::this_thread::sleep_for(5ms);
+        break;
+    }
+    auto stopping = std::async(std::launch::async, [this] {
+        output_->stopThreads();
+        output_->destroy();
+    });
+    ASSERT_EQ(stopping.wait_for(10s), std::future_status::ready) << "a video thread did not end";
+    EXPECT_FALSE(output_->picturesPending());
+    EXPECT_FALSE(output_->hasPipeline());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopsEveryThread,
+                         testing::Values(StopMoment::NothingQueued, StopMoment::Playing,
+                                         StopMoment::PausedWithFullRing, StopMoment::AtTheEnd));
+
+}  // namespace
+}  // namespace movira::test

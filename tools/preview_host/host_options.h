@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tools/preview_host/named_places.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace movira::host {
+
+// Timed actions count their seconds from the moment the player announces itself.
+struct ScreenshotRequest {
+    std::string path;
+    double seconds = DefaultScreenshotSeconds;
+
+    static constexpr double DefaultScreenshotSeconds = 1.0;
+};
+
+struct ClickRequest {
+    PlaceRequest place;
+    double seconds = 0;
+};
+
+struct HostOptions {
+    std::string mediaFile;  // empty: a generated sample
+    std::string playerPath;  // empty: Movira.exe in the build tree beside the host
+    std::string testMediaTool;  // empty: make_test_media in the build tree beside the host
+    bool audioMode = false;
+    bool sendStart = true;
+    std::optional<std::int64_t> declaredSize;
+    bool privateXServer = false;
+    std::vector<ScreenshotRequest> screenshots;
+    std::vector<ClickRequest> clicks;
+    double timeoutSeconds = DefaultTimeoutSeconds;
+    bool showHelp = false;
+
+    static constexpr double DefaultTimeoutSeconds = 60;
+};
+
+struct OptionError {
+    std::string message;
+};
+
+std::variant<HostOptions, OptionError> parseHostOptions(const std::vector<std::string>& arguments);
+
+const char* hostUsage();
+
+}  // namespace movira::host

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/window_handle.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+
+namespace movira::host {
+
+// The host application's top-level window, by which the player finds the host (class and title
+// of app/host_link.h): it shows the
+// preview's state, and it takes no user input while the player has it disabled.
+class HostWindow {
+public:
+    // Nothing without an X server.
+    static std::unique_ptr<HostWindow> create();
+
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    platform::WindowHandle handle() const { return window_; }
+
+    void setState(const std::string& state);
+    // WM_ENABLE from the player.
+    void setInputEnabled(bool enabled);
+    bool inputEnabled() const;
+
+    // Events of this window that are not posted messages: exposure and user input.
+    void handleEvent(const XEvent& event);
+
+private:
+    HostWindow(Display* connection, Window window) : connection_(connection), window_(window) {}
+    void redraw();
+
+    Display* connection_;
+    Window window_;
+    std::string state_ = "starting the preview";
+};
+
+}  // namespace movira::host

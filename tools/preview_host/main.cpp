@@ -1,0 +1,116 @@
+// movira-preview-host: stands in for the host data-recovery application that starts the player.
+#include "tools/preview_host/build_tree.h"
+#include "tools/preview_host/event_log.h"
+#include "tools/preview_host/host_options.h"
+#include "tools/preview_host/host_window.h"
+#include "tools/preview_host/prepared_preview.h"
+#include "tools/preview_host/preview_session.h"
+#include "tools/x_server/private_x_server.h"
+#include "tools/preview_host/sample_media.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace movira::host;
+
+void printUsage(std::FILE* to)
+{
+    std::fprintf(to, "%sPlaces: %s\n", hostUsage(), placeNames());
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "movira-preview-host: %s\n", message.c_str());
+    return SetupFailed;
+}
+
+// The private server must outlive the X connections, which close at exit: a static made first.
+bool ensureDisplay(bool privateServer, std::string& error)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!privateServer && display && *display)
+        return true;
+    static movira::PrivateXServer server;
+    if (!server.running()) {
+        error = server.error();
+        return false;
+    }
+    logEvent("private X server on " + server.displayName());
+    return true;
+}
+
+std::optional<std::string> mediaToPreview(const HostOptions& options, std::optional<TemporaryFolder>& sampleFolder,
+                                          std::string& error)
+{
+    if (!options.mediaFile.empty())
+        return options.mediaFile;
+    std::optional<TemporaryFolder> folder = TemporaryFolder::create(error);
+    if (!folder)
+        return std::nullopt;
+    sampleFolder.emplace(std::move(*folder));
+    std::string generator = options.testMediaTool.empty() ? inBuildTree(DefaultTestMediaTool) : options.testMediaTool;
+    logEvent("generating a sample with " + generator);
+    return generateSample(generator, sampleFolder->path(), error);
+}
+
+void reportCopy(const std::string& copyPath)
+{
+    if (std::filesystem::exists(copyPath))
+        logEvent("file: still there after the preview: " + copyPath);
+    else
+        logEvent("file: removed by the player");
+}
+
+int runHost(const HostOptions& options)
+{
+    std::string error;
+    if (!ensureDisplay(options.privateXServer, error))
+        return fail(error);
+    InterruptSignals interrupts;
+    std::unique_ptr<HostWindow> window = HostWindow::create();
+    if (!window)
+        return fail("no X server");
+
+    std::optional<TemporaryFolder> sampleFolder;
+    std::optional<std::string> media = mediaToPreview(options, sampleFolder, error);
+    if (!media)
+        return fail(error);
+    auto prepared = preparePreview(*media, options.declaredSize);
+    if (auto* message = std::get_if<std::string>(&prepared))
+        return fail(*message);
+    PreparedPreview& preview = std::get<PreparedPreview>(prepared);
+    std::optional<std::string> launchLine = buildLaunchLine(preview.description);
+    if (!launchLine)
+        return fail("the file's temporary copy cannot be named in the launch parameters");
+
+    std::string playerPath = options.playerPath.empty() ? inBuildTree(DefaultPlayer) : options.playerPath;
+    std::optional<ChildProcess> player = ChildProcess::start({playerPath, *launchLine}, error);
+    if (!player)
+        return fail("cannot start the player: " + error);
+    logEvent("launched " + playerPath + " (pid " + std::to_string(player->pid()) + ") on " + preview.copyPath());
+
+    HostExit outcome = PreviewSession(*window, *player, options, interrupts).run();
+    reportCopy(preview.copyPath());
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto parsed = parseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (auto* error = std::get_if<OptionError>(&parsed)) {
+        std::fprintf(stderr, "movira-preview-host: %s\n", error->message.c_str());
+        printUsage(stderr);
+        return SetupFailed;
+    }
+    const HostOptions& options = std::get<HostOptions>(parsed);
+    if (options.showHelp) {
+        printUsage(stdout);
+        return 0;
+    }
+    return runHost(options);
+}

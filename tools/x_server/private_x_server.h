@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace movira {
+
+// A private Xvfb for headless runs and tests: started on a free display number, named in DISPLAY for
+// the process and its children, ended when the object goes (and by the kernel if the process dies first).
+// It must outlive the process's X connections, which close at process exit: keep it in a static
+// made before the first connection.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    const std::string& error() const { return error_; }
+    const std::string& displayName() const { return displayName_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string displayName_;
+    std::string error_;
+};
+
+}  // namespace movira
