@@ -14,7 +14,7 @@ struct FrameTiming {
     // "No picture shown yet" for lastPts.
     static constexpr double NoPts = static_cast<double>(AV_NOPTS_VALUE);
 
-    explicit FrameTiming(double maxFrameDuration) : maxFrameDuration(maxFrameDuration) {}
+    explicit FrameTiming(double maxDuration) : maxFrameDuration(maxDuration) {}
     FrameTiming(const FrameTiming&) = delete;
     FrameTiming& operator=(const FrameTiming&) = delete;
 

@@ -66,15 +66,17 @@ protected:
         layout.settings.caption = {0, 0, 0, 32};
         layout.resources.addFont(0, FontSpec{"微软雅黑", 13}, true);
         auto root = std::make_unique<VerticalLayout>();
-        root->setAttribute("bkcolor", "#FFFFFFFF");
+        // A thin frame, so the box stands out on any background.
+        root->setAttribute("bkcolor", "#FFB4B9C3");
+        root->setAttribute("inset", "1,1,1,1");
         auto* title = addControl<HorizontalLayout>(*root, {{"height", "32"}, {"bkcolor", "#FFF4F6FA"}});
         addControl<Label>(*title, {{"text", caption_}, {"padding", "12,0,0,0"}, {"textcolor", "#FF333333"}});
         addControl<Button>(*title, {{"name", "closebtn"}, {"text", "×"}, {"width", "32"}, {"align", "center"},
                                     {"textcolor", "#FF5E5E5E"}, {"hottextcolor", "#FFE0393E"}});
-        auto* body = addControl<HorizontalLayout>(*root, {{"inset", "20,16,20,0"}, {"childpadding", "14"}});
+        auto* body = addControl<HorizontalLayout>(*root, {{"inset", "20,16,20,0"}, {"childpadding", "14"}, {"bkcolor", "#FFFFFFFF"}});
         addControl<ErrorSign>(*body, {{"width", "32"}, {"height", "32"}});
         addControl<Label>(*body, {{"text", text_}, {"wordwrap", "true"}, {"valign", "top"}, {"textcolor", "#FF333333"}});
-        auto* buttons = addControl<HorizontalLayout>(*root, {{"height", "48"}, {"inset", "0,0,16,12"}});
+        auto* buttons = addControl<HorizontalLayout>(*root, {{"height", "48"}, {"inset", "0,0,16,12"}, {"bkcolor", "#FFFFFFFF"}});
         addControl<Control>(*buttons, {});
         addControl<Button>(*buttons, {{"name", "okbtn"}, {"text", "确定"}, {"width", "80"}, {"align", "center"},
                                       {"bkcolor", "#FF1372FF"}, {"textcolor", "#FFFFFFFF"}});
@@ -100,7 +102,8 @@ private:
 void showErrorBox(const std::string& text, const std::string& caption)
 {
     ErrorBox box(text, caption);
-    if (!box.create(platform::NoWindow, caption, WS_POPUP | WS_VISIBLE, 0))
+    // Shown only once centred, by the modal run.
+    if (!box.create(platform::NoWindow, caption, WS_POPUP, 0))
         return;
     box.centerWindow();
     box.showModal();

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "tools/x_server/private_x_server.h"
+
+#include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace movira::test {
 
-// A private X server for one test: starts Xvfb on a free display number (Xvfb picks the lowest
-// free one itself), points DISPLAY at it while the object lives, and ends the server afterwards.
-// The server also ends if the test process dies.
+// A private X server for one test: points DISPLAY at it while the object lives and gives the
+// previous DISPLAY back afterwards.
 class Xvfb {
 public:
     Xvfb();
@@ -16,17 +17,15 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     // False when the server could not be started; the reason is in error().
-    bool running() const { return pid_ > 0; }
-    const std::string& error() const { return error_; }
+    bool running() const { return server_.running(); }
+    const std::string& error() const { return server_.error(); }
     // ":N"
-    const std::string& displayName() const { return displayName_; }
+    const std::string& displayName() const { return server_.displayName(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string displayName_;
-    std::string previousDisplay_;
-    bool hadDisplay_ = false;
-    std::string error_;
+    // Read before the server replaces it.
+    std::optional<std::string> previousDisplay_;
+    PrivateXServer server_;
 };
 
 }  // namespace movira::test

@@ -44,13 +44,15 @@ struct Rendered {
     }
 };
 
-Rendered render(Layout& layout, int filePage)
+Rendered render(Layout& layout, int filePage, int view = 0)
 {
     static FontsOnlyHost host;
     host.table = &layout.resources;
     layout.root->setHost(&host);
     if (auto* tabs = dynamic_cast<TabLayout*>(layout.root->findControl("fileTab")))
         tabs->selectItem(filePage);
+    if (auto* tabs = dynamic_cast<TabLayout*>(layout.root->findControl("pageTab")))
+        tabs->selectItem(view);
     Size size = layout.settings.size;
     layout.root->setRect({0, 0, size.width, size.height});
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
@@ -72,6 +74,20 @@ TEST(Render, MediaPageDrawsTheBlackAreaTheBarAndTheTimeText)
     EXPECT_EQ(image.at(bar.left + 2, bar.top + 2), 0xFFDCDCDCu);
     Rect time = layout->root->findControl("timeLab")->rect();
     EXPECT_GT(image.countOther(time, 0xFFDCDCDC), 50);
+}
+
+TEST(Render, SeparatorWhosePictureThePackageLacksDrawsNothing)
+{
+    test::usePackageFile(MOVIRA_SKIN_ZIP);
+    ASSERT_FALSE(SkinPackage::instance().read("common/ver_line.png"));
+    auto layout = LayoutBuilder().build("preview.xml");
+    ASSERT_TRUE(layout);
+    layout->root->findControl("OffsetLabel")->setText("00000000\n00000010");
+    Rendered image = render(*layout, 0, 1);
+    const Control& separator = *layout->root->findControl("OffsetLabel")->parent()->children()[1];
+    ASSERT_EQ(separator.rect().width(), 1);
+    ASSERT_GT(separator.rect().height(), 0);
+    EXPECT_EQ(image.countOther(separator.rect(), 0xFFFFFFFF), 0);
 }
 
 TEST(Render, TranslucentOverlayKeepsItsAlphaAndDrawsTheWhiteLabel)

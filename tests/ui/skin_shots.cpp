@@ -1,9 +1,11 @@
 // Saves a PNG of each skinned window, as the X server shows it, with placeholder texts where the
-// windows show the host's. Runs its own private X server.
+// windows show the host's, and of the error box of a broken layout. Runs its own private X server.
 //   skin_shots <output-folder> [--scale 2]
 #include "platform/x11_connection.h"
 #include "toolkit/event_loop.h"
+#include "platform/posted_messages.h"
 #include "toolkit/label.h"
+#include "toolkit/message_box.h"
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
@@ -166,6 +168,38 @@ std::function<void(CXMLWnd&)> showPage(int filePage, int view = 0, const char* t
     };
 }
 
+::Window findTopLevel(const char* name)
+{
+    Display* connection = platform::display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ::Window found = None;
+    XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count);
+    for (unsigned k = 0; k < count && found == None; ++k) {
+        char* title = nullptr;
+        if (XFetchName(connection, children[k], &title) && title) {
+            found = std::strcmp(title, name) == 0 ? children[k] : None;
+            XFree(title);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The error box a broken layout brings up; it is captured and closed once it is drawn.
+bool shootErrorBox(const std::filesystem::path& file)
+{
+    bool saved = false;
+    toolkit::EventLoop::instance().startTimer(std::chrono::milliseconds(300), [&] {
+        ::Window box = findTopLevel("Duilib");
+        saved = box != None && savePng(box, file);
+        platform::postMessage(box, platform::WM_CLOSE, toolkit::IDOK, 0);
+    });
+    toolkit::showErrorBox("加载资源文件失败：preview.xml", "Duilib");
+    return saved;
+}
+
 void useScale(int scale)
 {
     if (scale < 2)
@@ -202,6 +236,7 @@ int main(int argc, char** argv)
               shoot("preview.xml", folder / ("preview-data-view" + suffix), showPage(0, 1, "DataHeadBtn")) &&
               shoot("preview.xml", folder / ("preview-file-info" + suffix), showPage(0, 2, "FileInfoBtn")) &&
               shoot("preview/MedioEndShadeWnd.xml", folder / ("end-overlay" + suffix)) &&
-              shoot("UFVideo.xml", folder / ("video-surface" + suffix));
+              shoot("UFVideo.xml", folder / ("video-surface" + suffix)) &&
+              shootErrorBox(folder / ("error-box" + suffix));
     return ok ? 0 : 1;
 }

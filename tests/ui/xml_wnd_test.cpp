@@ -3,10 +3,12 @@
 #include "ui/xml_wnd.h"
 
 #include "tests/ui/ui_test_support.h"
+#include "platform/window_visibility.h"
 #include "ui/skin_package_loader.h"
 
 #include <X11/Xutil.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,9 +88,10 @@ TEST(XmlWnd, CursorInRectCountsLeftAndTopEdgesInAndRightAndBottomEdgesOut)
     }
 }
 
-// Runs the peer that creates a window with a missing layout; `watch` runs while it lives.
-// Returns its exit code and what it wrote to standard error.
-std::pair<int, std::string> runMissingLayoutPeer(bool withDisplay, const std::function<void()>& watch = {})
+// Runs the peer that creates a window with a missing layout; `watch` runs while it lives and
+// gets its process id. The peer is ended if it has not exited ten seconds later, so a test
+// cannot hang. Returns its exit code (-1 if it had to be ended) and its standard error.
+std::pair<int, std::string> runMissingLayoutPeer(bool withDisplay, const std::function<void(pid_t)>& watch = {})
 {
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
@@ -116,15 +119,24 @@ std::pair<int, std::string> runMissingLayoutPeer(bool withDisplay, const std::fu
         return {-1, {}};
     }
     if (watch)
-        watch();
+        watch(pid);
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 200 && !exited; ++i) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited)
+            usleep(50'000);
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     std::string output;
     std::array<char, 256> buffer;
     for (ssize_t n; (n = read(pipeFds[0], buffer.data(), buffer.size())) > 0;)
         output.append(buffer.data(), std::size_t(n));
     close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return {exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 Window findTopLevelByName(const std::string& wanted)
@@ -156,22 +168,21 @@ TEST(XmlWnd, MissingLayoutWithoutDisplayReportsOnStandardErrorAndExitsWithOne)
 
 TEST(XmlWnd, MissingLayoutShowsTheErrorBoxAndExitsWithOneOnceItIsDismissed)
 {
-    auto [code, output] = runMissingLayoutPeer(true, [] {
+    auto [code, output] = runMissingLayoutPeer(true, [](pid_t) {
         Window box = None;
         for (int i = 0; i < 100 && box == None; ++i) {
             usleep(50'000);
             box = findTopLevelByName("Duilib");
         }
         ASSERT_NE(box, None) << "no error box";
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(platform::display(), box, &attributes);
-        // Wait for the box to be mapped and drawn, then press its OK button (lower right).
-        for (int i = 0; i < 100 && attributes.map_state != IsViewable; ++i) {
-            usleep(20'000);
-            XGetWindowAttributes(platform::display(), box, &attributes);
+        // Press its OK button (lower right) until the box is gone: it may still be on its way to
+        // the screen when the first press comes.
+        for (int i = 0; i < 20 && platform::isWindow(box); ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(platform::display(), box, &attributes) && attributes.map_state == IsViewable)
+                test::clickAt({attributes.x + attributes.width - 56, attributes.y + attributes.height - 30});
+            usleep(200'000);
         }
-        usleep(100'000);
-        test::clickAt({attributes.x + attributes.width - 56, attributes.y + attributes.height - 30});
     });
     EXPECT_EQ(code, 1);
     EXPECT_NE(output.find("加载资源文件失败：missing.xml"), std::string::npos) << output;

@@ -5,7 +5,7 @@
 #include "tools/preview_host/host_window.h"
 #include "tools/preview_host/prepared_preview.h"
 #include "tools/preview_host/preview_session.h"
-#include "tools/preview_host/private_x_server.h"
+#include "tools/x_server/private_x_server.h"
 #include "tools/preview_host/sample_media.h"
 
 #include <cstdio>
@@ -33,7 +33,7 @@ bool ensureDisplay(bool privateServer, std::string& error)
     const char* display = std::getenv("DISPLAY");
     if (!privateServer && display && *display)
         return true;
-    static PrivateXServer server;
+    static movira::PrivateXServer server;
     if (!server.running()) {
         error = server.error();
         return false;

@@ -1,4 +1,4 @@
-#include "tools/preview_host/private_x_server.h"
+#include "tools/x_server/private_x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-namespace movira::host {
+namespace movira {
 
 namespace {
 
@@ -89,4 +89,4 @@ PrivateXServer::~PrivateXServer()
     waitpid(pid_, nullptr, 0);
 }
 
-}  // namespace movira::host
+}  // namespace movira

@@ -3,11 +3,11 @@
 #include <string>
 #include <sys/types.h>
 
-namespace movira::host {
+namespace movira {
 
-// A private Xvfb for headless runs: started on a free display number, named in DISPLAY for the
-// host and the player, ended when the object goes (and by the kernel if the host dies first).
-// It must outlive the host's X connections, which close at process exit: keep it in a static
+// A private Xvfb for headless runs and tests: started on a free display number, named in DISPLAY for
+// the process and its children, ended when the object goes (and by the kernel if the process dies first).
+// It must outlive the process's X connections, which close at process exit: keep it in a static
 // made before the first connection.
 class PrivateXServer {
 public:
@@ -26,4 +26,4 @@ private:
     std::string error_;
 };
 
-}  // namespace movira::host
+}  // namespace movira
