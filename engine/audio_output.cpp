@@ -1,0 +1,181 @@
+#include "engine/audio_output.h"
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/audio_decoder.h"
+#include "engine/av_headers.h"
+#include "engine/channel_fallback.h"
+#include "engine/drift_averager.h"
+#include "engine/playback_state.h"
+#include "engine/sync_state.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace movira {
+
+namespace {
+
+// Default layouts never name the stereo-downmix channels; a device must not be asked for them.
+constexpr uint64_t DownmixChannels = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;
+
+uint64_t codecLayout(const AVCodecContext& codec)
+{
+    return codec.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec.ch_layout.u.mask : 0;
+}
+
+}  // namespace
+
+AudioOutput::AudioOutput() = default;
+
+AudioOutput::~AudioOutput()
+{
+    destroy();
+}
+
+int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
+{
+    if (playback.audioStreamIndex < 0 || !playback.audio.codec)
+        return 0;
+    const AVCodecContext& codec = *playback.audio.codec;
+    SDL_PauseAudio(1);
+    paused = true;
+    const int bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
+    if (bufferSize != -1)
+        SDL_PauseAudio(0);
+    hardwareBufferSize_ = bufferSize;
+    const int bytesPerSecond = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, deviceFormat_.sampleRate,
+                                                          deviceFormat_.sampleFormat, 1);
+    const double threshold = bytesPerSecond > 0 ? 2.0 * bufferSize / bytesPerSecond : 0.0;
+
+    if (playback_ && playback_ != &playback)
+        destroy();
+    playback_ = &playback;
+    sync_ = &sync;
+    if (!averager_) {
+        averager_ = std::make_unique<DriftAverager>();
+        averager_->threshold = threshold;
+        averager_->syncState = &sync;
+        sync.averager = averager_.get();
+    }
+    if (!decoder_)
+        decoder_ = std::make_unique<AudioDecoder>(playback, sync, deviceFormat_);
+    decoder_->link(playback, sync);
+    decoder_->setDeviceFormat(deviceFormat_);
+    paused = false;
+    return bufferSize;
+}
+
+void AudioOutput::destroy()
+{
+    paused = true;
+    SDL_PauseAudio(1);
+    decoder_.reset();
+    if (averager_) {
+        if (averager_->syncState)
+            averager_->syncState->averager = nullptr;
+        averager_.reset();
+    }
+}
+
+int AudioOutput::openAudioDevice(uint64_t layout, int channels, int sampleRate)
+{
+    if (const char* forced = SDL_getenv("SDL_AUDIO_CHANNELS")) {
+        channels = std::atoi(forced);
+        layout = defaultChannelLayout(channels);
+    }
+    if (layout == 0 || channelCount(layout) != channels)
+        layout = defaultChannelLayout(channels) & ~DownmixChannels;
+    SDL_AudioSpec wanted{};
+    wanted.channels = static_cast<uint8_t>(channelCount(layout));
+    if (sampleRate <= 0 || wanted.channels == 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Invalid sample rate or channel count!\n");
+        return -1;
+    }
+    wanted.freq = sampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.silence = 0;
+    wanted.samples = DeviceBufferSamples;
+    wanted.callback = audioCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    while (SDL_OpenAudio(&wanted, &obtained) < 0) {
+        av_log(nullptr, AV_LOG_WARNING, "SDL_OpenAudio (%d channels): %s\n", wanted.channels, SDL_GetError());
+        wanted.channels = static_cast<uint8_t>(nextChannelCount(wanted.channels));
+        if (wanted.channels == 0) {
+            av_log(nullptr, AV_LOG_ERROR, "No more channel combinations to try, audio open failed\n");
+            return -1;
+        }
+        layout = defaultChannelLayout(wanted.channels);
+    }
+    if (obtained.format != AUDIO_S16SYS) {
+        av_log(nullptr, AV_LOG_ERROR, "SDL advised audio format %d is not supported!\n", obtained.format);
+        return -1;
+    }
+    if (obtained.channels != wanted.channels) {
+        layout = defaultChannelLayout(obtained.channels);
+        if (layout == 0) {
+            av_log(nullptr, AV_LOG_ERROR, "SDL advised channel count %d is not supported!\n", obtained.channels);
+            return -1;
+        }
+    }
+    deviceFormat_ = AudioFormat{obtained.freq, obtained.channels, layout, AV_SAMPLE_FMT_S16};
+    return static_cast<int>(obtained.size);
+}
+
+void AudioOutput::audioCallback(void* userData, uint8_t* stream, int length)
+{
+    static_cast<AudioOutput*>(userData)->fill(stream, length);
+}
+
+void AudioOutput::fill(uint8_t* stream, int length)
+{
+    if (paused || !decoder_)
+        return;
+    const int frameBytes = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, 1, deviceFormat_.sampleFormat, 1);
+    playback_->callbackTime = av_gettime();
+    AudioDecoder::Output& output = decoder_->output;
+    while (length > 0) {
+        if (playback_->paused)
+            return;
+        // At the end of the file whatever the decoder still holds is not played.
+        if (playback_->ended && playback_->audioQueue.byteSize() <= 0)
+            return;
+        if (output.readPosition >= output.size) {
+            if (decoder_->decodeAudioFrame() < 0)
+                decoder_->playSilence(frameBytes);
+            else if (playback_->displayMode != DisplayMode::Pictures)
+                sync_->sampleRing.append(output.data, output.size);
+            output.readPosition = 0;
+        }
+        const int chunk = std::min(output.size - output.readPosition, length);
+        if (output.data)
+            SDL_MixAudio(stream, output.data + output.readPosition, chunk, volume);
+        stream += chunk;
+        length -= chunk;
+        output.readPosition += chunk;
+    }
+    updateAudioClock();
+}
+
+// The audio heard now is what was decoded last, less what still waits in front of the speaker:
+// the undelivered rest of the buffer and the device's two buffers.
+void AudioOutput::updateAudioClock()
+{
+    const int bytesPerSecond =
+        av_get_bytes_per_sample(deviceFormat_.sampleFormat) * deviceFormat_.sampleRate * deviceFormat_.channels;
+    const AudioDecoder::Output& output = decoder_->output;
+    const int unplayed = output.size - output.readPosition;
+    sync_->audioWriteBufferSize = unplayed;
+    if (std::isnan(sync_->audioTime) || bytesPerSecond <= 0)
+        return;
+    const double pts = sync_->audioTime - static_cast<double>(unplayed + 2 * hardwareBufferSize_) / bytesPerSecond;
+    sync_->updateAudioClock(pts, sync_->audioTimeSerial, playback_->callbackTime / 1e6);
+}
+
+}  // namespace movira

@@ -1,0 +1,247 @@
+#include "engine/demuxer.h"
+
+#include <cstdint>
+
+#include "engine/audio_stall_watch.h"
+#include "engine/av_headers.h"
+#include "engine/frame_timing.h"
+#include "engine/media_clock.h"
+#include "engine/playback_state.h"
+#include "engine/sync_state.h"
+
+namespace movira {
+
+namespace {
+
+constexpr unsigned ReaderWaitMicroseconds = 10'000;
+// Reads failing this many times in a row without reaching the end mean a damaged input whose
+// remaining packets cannot be reached: the reader treats it as the end.
+constexpr int MaxFailedReads = 100;
+
+void readerWait()
+{
+    av_usleep(ReaderWaitMicroseconds);
+}
+
+bool isCoverPicture(const AVStream* stream)
+{
+    return stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+int queuedBytes(const PlaybackState& playback)
+{
+    return playback.videoQueue.byteSize() + playback.audioQueue.byteSize() + playback.subtitleQueue.byteSize();
+}
+
+bool isSupplied(const PacketFifo& queue, int streamIndex)
+{
+    return queue.packetCount() > MinQueuePackets || streamIndex < 0 || queue.isAborted();
+}
+
+bool queuesAreFull(const PlaybackState& playback)
+{
+    return queuedBytes(playback) > MaxQueueBytes
+           || (isSupplied(playback.videoQueue, playback.videoStreamIndex)
+               && isSupplied(playback.audioQueue, playback.audioStreamIndex)
+               && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex));
+}
+
+void followPause(PlaybackState& playback)
+{
+    const bool paused = playback.paused;
+    if (paused == playback.lastPaused)
+        return;
+    playback.lastPaused = paused;
+    if (paused)
+        playback.readPauseResult = av_read_pause(playback.input.get());
+    else
+        av_read_play(playback.input.get());
+}
+
+void queueCoverPicture(PlaybackState& playback)
+{
+    AVPacket* copy = av_packet_alloc();
+    if (!copy || av_packet_ref(copy, &playback.video.stream->attached_pic) < 0)
+        av_log(nullptr, AV_LOG_ERROR, "Queue_Attachments_Req:av_copy_packet attached_pic FAILED!\n");
+    else
+        playback.videoQueue.put(copy);
+    av_packet_free(&copy);
+}
+
+// A seek made while paused shows one picture of the new position: the clocks run until the
+// refresh has shown it and pauses them again.
+void stepAfterSeek(PlaybackState& playback, SyncState& sync)
+{
+    if (FrameTiming* timing = sync.frameTiming.load()) {
+        timing->frameTimer = timing->frameTimer + secondsNow() + sync.videoClock.drift() - sync.videoClock.pts();
+        playback.paused = sync.togglePause(playback.paused, playback.readPauseResult);
+        timing->step = true;
+    } else {
+        playback.paused = sync.togglePause(playback.paused, playback.readPauseResult);
+    }
+}
+
+void carryOutSeek(PlaybackState& playback, SyncState& sync)
+{
+    if (performSeek(playback) >= 0)
+        sync.resetExternalAfterSeek(playback.seekFlags, playback.seekTarget);
+    playback.seekRequest = false;
+    if (playback.paused)
+        stepAfterSeek(playback, sync);
+    if (isCoverPicture(playback.video.stream))
+        queueCoverPicture(playback);
+}
+
+void rewindAfterEnd(PlaybackState& playback)
+{
+    AVFormatContext* input = playback.input.get();
+    const int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    avformat_seek_file(input, -1, INT64_MIN, start, INT64_MAX, 0);
+    playback.ended = false;
+}
+
+// An audio output that stopped taking packets would keep the reader from the end forever.
+void giveUpStalledAudio(PlaybackState& playback, AudioStallWatch& watch)
+{
+    if (!watch.stalled(playback, av_gettime()))
+        return;
+    av_log(nullptr, AV_LOG_WARNING, "Audio output stalled; playing on without sound\n");
+    playback.audioQueue.abort();
+    playback.audioQueue.flush();
+}
+
+// One read; true when the end of the input is reached.
+class InputReader {
+public:
+    explicit InputReader(PlaybackState& playback) : playback_(playback) {}
+    ~InputReader() { av_packet_free(&packet_); }
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    bool readOne()
+    {
+        result_ = packet_ ? av_read_frame(playback_.input.get(), packet_) : AVERROR(ENOMEM);
+        if (result_ >= 0) {
+            failedReads_ = 0;
+            dispatchPacket(playback_, packet_);
+            return false;
+        }
+        AVIOContext* io = playback_.input->pb;
+        // An input error or a run of failures is a damaged file: what was read still plays.
+        if (result_ == AVERROR_EOF || (io && (avio_feof(io) || io->error))
+            || (result_ != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
+            return true;
+        readerWait();
+        return false;
+    }
+
+    int result() const { return result_; }
+
+private:
+    PlaybackState& playback_;
+    AVPacket* packet_ = av_packet_alloc();
+    int result_ = 0;
+    int failedReads_ = 0;
+};
+
+}  // namespace
+
+int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
+{
+    if (buffering < 0 && playback.realtime)
+        buffering = 1;
+    if (playback.ended)
+        rewindAfterEnd(playback);
+    InputReader reader(playback);
+    AudioStallWatch audioWatch;
+    bool eof = false;
+    while (!playback.abortRequest) {
+        followPause(playback);
+        if (playback.seekRequest) {
+            carryOutSeek(playback, sync);
+            eof = false;
+        }
+        giveUpStalledAudio(playback, audioWatch);
+        if (buffering < 1 && queuesAreFull(playback)) {
+            readerWait();
+            continue;
+        }
+        if (eof) {
+            queueEndPackets(playback);
+            readerWait();
+            if (queuedBytes(playback) <= 0) {
+                playback.ended = true;
+                return AVERROR_EOF;
+            }
+            eof = false;
+            continue;
+        }
+        eof = reader.readOne();
+    }
+    return reader.result();
+}
+
+int performSeek(PlaybackState& playback)
+{
+    const int64_t target = playback.seekTarget;
+    const int64_t offset = playback.seekOffset;
+    const int64_t least = offset > 0 ? target - offset + 2 : INT64_MIN;
+    const int64_t most = offset < 0 ? target - offset - 2 : INT64_MAX;
+    AVFormatContext* input = playback.input.get();
+    const int result = avformat_seek_file(input, -1, least, target, most, playback.seekFlags);
+    if (result < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", input->url ? input->url : "");
+        return result;
+    }
+    const struct {
+        PacketFifo& queue;
+        int streamIndex;
+    } restarted[] = {
+        {playback.audioQueue, playback.audioStreamIndex},
+        {playback.subtitleQueue, playback.subtitleStreamIndex},
+        {playback.videoQueue, playback.videoStreamIndex},
+    };
+    for (const auto& [queue, streamIndex] : restarted) {
+        if (streamIndex < 0)
+            continue;
+        queue.flush();
+        queue.putFlushMarker();
+    }
+    return result;
+}
+
+void dispatchPacket(PlaybackState& playback, AVPacket* packet)
+{
+    const int index = packet->stream_index;
+    if (index == playback.audioStreamIndex)
+        playback.audioQueue.put(packet);
+    else if (index == playback.videoStreamIndex && !isCoverPicture(playback.video.stream))
+        playback.videoQueue.put(packet);
+    else if (index == playback.subtitleStreamIndex)
+        playback.subtitleQueue.put(packet);
+    else
+        av_packet_unref(packet);
+}
+
+void queueEndPackets(PlaybackState& playback)
+{
+    const struct {
+        PacketFifo& queue;
+        int streamIndex;
+    } drained[] = {
+        {playback.videoQueue, playback.videoStreamIndex},
+        {playback.audioQueue, playback.audioStreamIndex},
+    };
+    for (const auto& [queue, streamIndex] : drained) {
+        if (streamIndex < 0)
+            continue;
+        AVPacket* end = av_packet_alloc();
+        if (!end)
+            return;
+        end->stream_index = streamIndex;
+        queue.put(end);
+        av_packet_free(&end);
+    }
+}
+
+}  // namespace movira

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/playback_state.h"
+#include "engine/sync_state.h"
+#include "engine/video_output.h"
+
+namespace movira {
+
+class AudioOutput;
+
+// Initialises SDL's timer, audio and video once per process: 1 when SDL is up, -1 when it could
+// not be started.
+int initSdl();
+
+// The engine's front object: opens one file at a time, starts, pauses, resumes and replays its
+// playback and tears it all down again. Every operation runs on the window thread; the engine
+// reports the position through the position callback from its own threads.
+class PlayerController {
+public:
+    static constexpr int VolumeMax = 128;
+
+    PlayerController();
+    ~PlayerController();
+    PlayerController(const PlayerController&) = delete;
+    PlayerController& operator=(const PlayerController&) = delete;
+
+    // Binds SDL's video output to the window with this X11 id, and starts SDL. Call before open.
+    void setOutputWindow(unsigned long window);
+    // Where the video output learns the window's size; without one each picture's own size is used.
+    void setWindowSizeQuery(WindowSizeQuery query);
+    // Receives (position, duration) in seconds; a duration of 0 means none is given.
+    void setPositionCallback(PositionCallback callback, void* userData);
+
+    // Opens path (stopping a different file first): 1 on success, -1 when it cannot be played.
+    // Reports (0, duration) after opening another path.
+    int open(const std::string& path, DisplayMode mode);
+    // Starts playback, or continues it after pause; after the end, starts from the beginning.
+    void resume();
+    // Starts playback again after the end (the paused state is left as it is).
+    void play();
+    void pause();
+    void setVolume(int volume);
+    // Joins every engine thread and closes the file; harmless when nothing is open.
+    void stop();
+
+    // What the window thread needs for seek requests; null while no file is open.
+    PlaybackState* playback() { return playback_.get(); }
+    SyncState* sync() { return sync_.get(); }
+    bool isRunning() const { return running_; }
+    bool isPaused() const { return paused_; }
+
+private:
+    void startPlayback(bool ended);
+    void joinEndedWorker();
+    void restartFromTheBeginning();
+    void shareDeviceFormat();
+    void silenceUnplayableAudio();
+    int runWorker();
+    void drainPictures();
+    void reportEnd();
+    void closeAudioDevice();
+    void report(double position, double duration);
+    static void onEnginePosition(void* controller, double position, double duration);
+
+    std::string path_;
+    std::atomic<bool> running_{false};    // the worker runs its body
+    std::atomic<bool> paused_{false};     // the user paused
+    std::unique_ptr<PlaybackState> playback_;
+    std::unique_ptr<SyncState> sync_;
+    int buffering_ = -1;                  // the reader's: -1 bounded, 1 unlimited for good
+    std::unique_ptr<AudioOutput> audioOutput_;
+    std::unique_ptr<VideoOutput> videoOutput_;
+    std::thread worker_;
+    // The position reports come from the audio thread, the refresh and the worker.
+    std::mutex reportMutex_;
+    bool endReported_ = false;  // guarded by reportMutex_
+    std::atomic<int64_t> lastReportedSecond_{-1};
+    WindowSizeQuery windowSize_;
+    PositionCallback positionCallback_ = nullptr;
+    void* positionUserData_ = nullptr;
+};
+
+}  // namespace movira

@@ -1,0 +1,320 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/seek_request.h"
+#include "tests/engine/player_harness.h"
+
+namespace movira::testing {
+namespace {
+
+constexpr auto PlayTimeout = 30s;
+constexpr double HalfScale = 16384.0;  // the generated tones' amplitude
+constexpr size_t StereoSamplesPerSecond = 2 * 48000;
+
+struct Medium {
+    const char* name;
+    bool complete;  // all of its duration can be played
+};
+
+// Every generated file that opens plays to its end, each whole second reported once between
+// (0, duration) after opening and (duration, 0) at the end. A truncated file plays what it holds
+// and reports the end all the same.
+class PlaysToItsEnd : public PlayerTest, public ::testing::WithParamInterface<Medium> {};
+
+TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
+{
+    const double duration = start(GetParam().name);
+    ASSERT_GT(duration, 0.0);
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "no end reported";
+    player_.stop();
+    const std::vector<Report> reports = log_.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().position, 0.0);
+    EXPECT_EQ(reports.front().duration, duration);
+    std::vector<double> seconds;
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].duration, 0.0);
+        seconds.push_back(reports[i].position);
+    }
+    ASSERT_FALSE(seconds.empty());
+    EXPECT_EQ(seconds.back(), duration);
+    if (!GetParam().complete) {
+        EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
+        return;
+    }
+    std::vector<double> expected;
+    for (double s = 0; s <= duration; ++s)
+        expected.push_back(s);
+    EXPECT_EQ(seconds, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysToItsEnd,
+                         ::testing::Values(Medium{"h264_aac.mp4", true}, Medium{"video_audio_subs.mkv", true},
+                                           Medium{"audio_subs.mkv", true}, Medium{"audio_only.mp3", true},
+                                           Medium{"audio_only.wav", true}, Medium{"audio_cover.mp3", true},
+                                           Medium{"video_only.mp4", true}, Medium{"size_change.ts", true},
+                                           Medium{"truncated.mp4", false}),
+                         [](const ::testing::TestParamInfo<Medium>& medium) {
+                             std::string name = medium.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+struct VolumeCase {
+    int volume;
+    double expectedPeak;
+};
+
+class VolumeScalesTheTone : public PlayerTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(VolumeScalesTheTone, OnTheDevice)
+{
+    const double duration = start("audio_only.wav");
+    player_.setVolume(GetParam().volume);
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    player_.stop();
+    const std::vector<int16_t> samples = playedSamples();
+    ASSERT_GE(samples.size(), 2 * StereoSamplesPerSecond);
+    // Past the first half second the volume set after starting surely applies.
+    const int peak = peakOf(samples, StereoSamplesPerSecond / 2, 2 * StereoSamplesPerSecond);
+    EXPECT_NEAR(peak, GetParam().expectedPeak, HalfScale * 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, VolumeScalesTheTone,
+                         ::testing::Values(VolumeCase{128, HalfScale}, VolumeCase{64, HalfScale / 2},
+                                           VolumeCase{0, 0.0}, VolumeCase{500, HalfScale}));
+
+TEST_F(PlayerTest, PausedOutputIsSilentAndTheAudioClockStands)
+{
+    const double duration = start("audio_only.wav");
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    player_.pause();
+    EXPECT_TRUE(player_.isPaused());
+    // Let the buffers in flight reach the device.
+    std::this_thread::sleep_for(300ms);
+    const size_t pausedFrom = playedSamples().size();
+    const double clockAtPause = player_.sync()->audioClock.pts();
+    std::this_thread::sleep_for(1s);
+    const std::vector<int16_t> samples = playedSamples();
+    ASSERT_GT(samples.size(), pausedFrom + StereoSamplesPerSecond / 4) << "the device went on playing";
+    EXPECT_EQ(peakOf(samples, pausedFrom, samples.size()), 0);
+    EXPECT_EQ(player_.sync()->audioClock.pts(), clockAtPause);
+
+    player_.resume();
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    EXPECT_NEAR(peakOf(playedSamples(), samples.size(), SIZE_MAX), HalfScale, HalfScale * 0.03);
+}
+
+// A request made while another is pending is dropped: wait until the reader took the last one.
+void waitUntilSeekDone(PlayerController& player)
+{
+    while (player.playback()->seekRequest)
+        std::this_thread::sleep_for(5ms);
+}
+
+TEST_F(PlayerTest, SeeksAbsoluteAndRelativeClampedToTheStart)
+{
+    const double duration = start("h264_aac.mp4");
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    seekToSecond(*player_.playback(), 3);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 5s));
+    waitUntilSeekDone(player_);
+
+    log_.clear();
+    seekRelative(*player_.playback(), *player_.sync(), -10.0);
+    EXPECT_TRUE(log_.waitFor([](const Report& r) { return r.position == 0.0; }, 5s))
+        << "a target before the start goes to the start";
+    waitUntilSeekDone(player_);
+
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, 5s));
+    log_.clear();
+    seekRelative(*player_.playback(), *player_.sync(), 2.0);
+    EXPECT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 5s));
+    EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+}
+
+TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
+{
+    start("h264_aac.mp4");
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    player_.pause();
+    std::this_thread::sleep_for(200ms);
+    const SyncState& sync = *player_.sync();
+    const int serialBefore = sync.videoClock.serial();
+    seekToSecond(*player_.playback(), 3);
+    // The step shows the first picture of the new position and pauses the clocks again.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (sync.videoClock.serial() == serialBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_NE(sync.videoClock.serial(), serialBefore) << "no picture of the new position was shown";
+    const double stepped = sync.videoClock.pts();
+    EXPECT_GE(stepped, 2.0);
+    EXPECT_LE(stepped, 3.0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(sync.videoClock.pts(), stepped) << "more than one picture was shown";
+    EXPECT_TRUE(player_.playback()->paused);
+    EXPECT_TRUE(player_.isPaused());
+}
+
+// The decoders drained at the end; the replay must get them going again.
+class PlayAfterTheEnd : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayAfterTheEnd, StartsFromTheBeginning)
+{
+    const double duration = start(GetParam());
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    ASSERT_TRUE(player_.playback()->ended);
+    log_.clear();
+    player_.play();
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "the replay did not end";
+    const std::vector<Report> reports = log_.reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front().position, 0.0);
+    EXPECT_EQ(reports[1].position, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, PlayAfterTheEnd, ::testing::Values("audio_only.wav", "h264_aac.mp4"),
+                         [](const ::testing::TestParamInfo<const char*>& file) {
+                             const std::string name = file.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(PlayerTest, SeekAfterTheEndThenPlayStartsAtTheTarget)
+{
+    const double duration = start("h264_aac.mp4");
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    log_.clear();
+    seekToSecond(*player_.playback(), 3);
+    player_.play();
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    const std::vector<Report> reports = log_.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().position, 3.0);
+    // The reader lands on the key frame before the target, never back at the start.
+    for (const Report& r : reports)
+        EXPECT_GE(r.position, 2.0) << "played from the start instead of the target";
+}
+
+TEST_F(PlayerTest, OpeningASecondPathStopsTheFirst)
+{
+    start("h264_aac.mp4");
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    log_.clear();
+    EXPECT_EQ(player_.open(mediaPath("audio_only.wav"), DisplayMode::Automatic), 1);
+    EXPECT_FALSE(player_.isRunning());
+    const std::vector<Report> opened = log_.reports();
+    ASSERT_EQ(opened.size(), 1u) << "the first playback reported after it was stopped";
+    EXPECT_EQ(opened.front().position, 0.0);
+    player_.resume();
+    EXPECT_TRUE(log_.waitForEnd(opened.front().duration, PlayTimeout));
+}
+
+TEST_F(PlayerTest, OpeningTheOpenPathAgainChangesNothing)
+{
+    start("audio_only.wav");
+    log_.clear();
+    EXPECT_EQ(player_.open(mediaPath("audio_only.wav"), DisplayMode::Automatic), 1);
+    EXPECT_TRUE(log_.reports().empty());
+}
+
+class FailedOpen : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedOpen, ReportsZeroAndStaysFailed)
+{
+    const std::string path = mediaPath(GetParam());
+    EXPECT_EQ(player_.open(path, DisplayMode::Automatic), -1);
+    const std::vector<Report> reports = log_.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().position, 0.0);
+    EXPECT_EQ(reports.front().duration, 0.0);
+    EXPECT_EQ(player_.playback(), nullptr);
+    // Opening the same path again is no success either.
+    EXPECT_EQ(player_.open(path, DisplayMode::Automatic), -1);
+    player_.resume();
+    player_.play();
+    EXPECT_FALSE(player_.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Unplayable, FailedOpen, ::testing::Values("random.bin", "empty.mp4", "missing.mp4"),
+                         [](const ::testing::TestParamInfo<const char*>& file) {
+                             const std::string name = file.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(PlayerTest, StopTwiceAndStopWithNothingOpenAreHarmless)
+{
+    player_.stop();
+    start("audio_only.wav");
+    player_.stop();
+    player_.stop();
+    EXPECT_EQ(player_.playback(), nullptr);
+    EXPECT_FALSE(player_.isRunning());
+}
+
+class StopAtAnyMoment : public PlayerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopAtAnyMoment, JoinsEveryThread)
+{
+    start("video_audio_subs.mkv");
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    player_.pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam() / 2));
+    player_.stop();
+    EXPECT_FALSE(player_.isRunning());
+    EXPECT_EQ(player_.playback(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, StopAtAnyMoment, ::testing::Values(0, 5, 60, 400, 1500));
+
+// Without an audio device nothing takes the audio packets; the video still plays to its end.
+TEST_F(PlayerTest, VideoPlaysSilentlyToItsEndWithoutAnAudioDevice)
+{
+    setenv("SDL_AUDIO_CHANNELS", "0", 1);  // no device can be opened for no channels
+    const double duration = start("h264_aac.mp4");
+    EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    EXPECT_EQ(peakOf(playedSamples(), 0, SIZE_MAX), 0);
+}
+
+// The disk driver writes into a pipe that nobody reads: once the pipe is full the device's thread
+// blocks in its write and the callback stops running, with audio packets still queued.
+TEST_F(PlayerTest, VideoPlaysToItsEndWhenTheAudioCallbackStops)
+{
+    const std::string pipe = diskAudioFile_ + ".fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    setenv("SDL_DISKAUDIOFILE", pipe.c_str(), 1);
+    const double duration = start("h264_aac.mp4");
+    EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+
+    // Reading the pipe again lets the device's thread go, so that the device can be closed.
+    std::atomic<bool> stopped{false};
+    std::thread drain([&] {
+        char bytes[65536];
+        while (!stopped) {
+            if (::read(reader, bytes, sizeof bytes) <= 0)
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+    player_.stop();
+    stopped = true;
+    drain.join();
+    ::close(reader);
+    ::unlink(pipe.c_str());
+}
+
+}  // namespace
+}  // namespace movira::testing

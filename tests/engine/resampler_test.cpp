@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
+#include "engine/resampler.h"
+
+namespace movira {
+namespace {
+
+const AudioFormat StereoDevice{48000, 2, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16};
+
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+FramePtr makeFrame(AVSampleFormat format, int rate, int channels, int samples)
+{
+    FramePtr frame(av_frame_alloc());
+    frame->format = format;
+    frame->sample_rate = rate;
+    frame->nb_samples = samples;
+    av_channel_layout_default(&frame->ch_layout, channels);
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->extended_data[plane]; ++plane)
+        std::fill_n(frame->extended_data[plane], frame->linesize[0], 0);
+    return frame;
+}
+
+TEST(Resampler, FramesInTheDeviceFormatPassThroughUncopied)
+{
+    Resampler resampler(StereoDevice);
+    FramePtr frame = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 1024);
+    const uint8_t* out = nullptr;
+    EXPECT_EQ(resampler.convert(*frame, 1024, &out), 1024 * 4);
+    EXPECT_EQ(out, frame->data[0]);
+    EXPECT_FALSE(resampler.hasConverter());
+}
+
+TEST(Resampler, OtherFormatsAreConvertedAndBecomeTheSource)
+{
+    Resampler resampler(StereoDevice);
+    FramePtr frame = makeFrame(AV_SAMPLE_FMT_FLTP, 44100, 2, 1152);
+    const uint8_t* out = nullptr;
+    const int bytes = resampler.convert(*frame, 1152, &out);
+    EXPECT_GT(bytes, 0);
+    EXPECT_NE(out, nullptr);
+    EXPECT_EQ(bytes % 4, 0);
+    EXPECT_TRUE(resampler.hasConverter());
+    EXPECT_EQ(resampler.sourceFormat().sampleFormat, AV_SAMPLE_FMT_FLTP);
+    EXPECT_EQ(resampler.sourceFormat().sampleRate, 44100);
+}
+
+TEST(Resampler, CompensationStretchesFramesAndKeepsItsConverter)
+{
+    Resampler resampler(StereoDevice);
+    const uint8_t* out = nullptr;
+    int stretched = 0;
+    // The first frames fill the converter's delay; later ones show the stretch.
+    for (int i = 0; i < 8; ++i) {
+        FramePtr frame = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 1000);
+        stretched = resampler.convert(*frame, 1100, &out);
+    }
+    EXPECT_TRUE(resampler.hasConverter());
+    EXPECT_GT(stretched, 1000 * 4);
+    FramePtr plain = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 1000);
+    EXPECT_GT(resampler.convert(*plain, 1000, &out), 0);
+    EXPECT_NE(out, plain->data[0]) << "a converter once made stays in use";
+}
+
+TEST(Resampler, FrameLayoutNamingOtherChannelsFallsBackToTheDefault)
+{
+    Resampler resampler(StereoDevice);
+    FramePtr frame = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 512);
+    av_channel_layout_uninit(&frame->ch_layout);
+    frame->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+    frame->ch_layout.nb_channels = 2;
+    const uint8_t* out = nullptr;
+    EXPECT_EQ(resampler.convert(*frame, 512, &out), 512 * 4);
+    EXPECT_FALSE(resampler.hasConverter()) << "an unspecified stereo layout is the default stereo layout";
+}
+
+}  // namespace
+}  // namespace movira
