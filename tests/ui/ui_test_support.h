@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/window_placement.h"
+#include "platform/x11_connection.h"
+#include "toolkit/event_loop.h"
+#include "ui/xml_wnd.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace movira::test {
+
+// A skinned window that records the notifications it gets, then handles them as usual.
+class RecordingWnd : public CXMLWnd {
+public:
+    using CXMLWnd::CXMLWnd;
+
+    std::vector<std::pair<std::string, std::string>> notifications;  // type, sender name
+
+protected:
+    void notify(const toolkit::Notification& n) override
+    {
+        notifications.emplace_back(n.type, n.sender ? n.sender->name() : std::string());
+        CXMLWnd::notify(n);
+    }
+};
+
+// Runs the toolkit's loop until `done` holds or two seconds pass; returns `done()`.
+inline bool pumpUntil(const std::function<bool()>& done)
+{
+    toolkit::EventLoop::instance().run(done, {}, std::chrono::milliseconds(2000));
+    return done();
+}
+
+// Lets the server and the loop handle everything sent so far.
+inline void settle()
+{
+    XSync(platform::display(), False);
+    toolkit::EventLoop::instance().run([] { return false; }, {}, std::chrono::milliseconds(50));
+}
+
+// Real pointer input through XTest, at screen positions.
+inline void movePointer(platform::Point p)
+{
+    XTestFakeMotionEvent(platform::display(), -1, p.x, p.y, CurrentTime);
+    settle();
+}
+
+inline void pressButton(unsigned button)
+{
+    XTestFakeButtonEvent(platform::display(), button, True, CurrentTime);
+    settle();
+}
+
+inline void releaseButton(unsigned button)
+{
+    XTestFakeButtonEvent(platform::display(), button, False, CurrentTime);
+    settle();
+}
+
+inline void clickAt(platform::Point p)
+{
+    movePointer(p);
+    pressButton(Button1);
+    releaseButton(Button1);
+}
+
+inline void wheelAt(platform::Point p, unsigned button)
+{
+    movePointer(p);
+    pressButton(button);
+    releaseButton(button);
+}
+
+// A control's middle (or another point of it) on the screen.
+inline platform::Point screenPoint(const toolkit::Window& window, const toolkit::Control& control, int dx = -1,
+                                   int dy = -1)
+{
+    auto origin = platform::windowRect(window.handle()).value();
+    const toolkit::Rect& r = control.rect();
+    return {origin.left + r.left + (dx < 0 ? r.width() / 2 : dx), origin.top + r.top + (dy < 0 ? r.height() / 2 : dy)};
+}
+
+}  // namespace movira::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "toolkit/control.h"
+
+namespace movira::toolkit {
+
+// A horizontal slider: a track (bkimage), a fill up to the thumb (foreimage) and a thumb.
+// Pressing on the thumb or the track takes hold of the thumb; releasing sends "valuechanged".
+// Each wheel step moves the value by `step` and sends "valuechanged". While the thumb is held
+// a value set by code is ignored, so a drag is not disturbed.
+class Slider : public Control {
+public:
+    std::string_view kind() const override { return "Slider"; }
+
+    int value() const { return value_; }
+    // Fires no notification; ignored while the user holds the thumb.
+    void setValue(int value);
+    int minValue() const { return min_; }
+    int maxValue() const { return max_; }
+    void setMinValue(int value);
+    void setMaxValue(int value);
+    int step() const { return step_; }
+    bool isThumbHeld() const { return held_; }
+
+    void setAttribute(std::string_view name, std::string_view value) override;
+    bool acceptsPointer() const override { return true; }
+    void paint(cairo_t* cr, const Rect& clip, int scale) override;
+    void mouseEnter() override;
+    void mouseLeave() override;
+    void mouseDown(Point p) override;
+    void mouseMove(Point p) override;
+    void mouseUp(Point p) override;
+    bool wheel(int steps) override;
+
+private:
+    Rect thumbRect() const;
+    int valueAt(int x) const;
+    void moveThumbTo(int x);
+
+    int min_ = 0;
+    int max_ = 100;
+    int value_ = 0;
+    int step_ = 1;
+    Size thumbSize_{10, 10};
+    ImageSpec fill_;
+    ImageSpec thumb_;
+    ImageSpec thumbHot_;
+    ImageSpec thumbPushed_;
+    bool hot_ = false;
+    bool held_ = false;
+};
+
+}  // namespace movira::toolkit

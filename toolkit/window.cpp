@@ -1,0 +1,591 @@
+#include "toolkit/window.h"
+
+#include "platform/hung_window.h"
+#include "platform/posted_message_queue.h"
+#include "platform/screen_geometry.h"
+#include "platform/window_manager.h"
+#include "platform/window_placement.h"
+#include "platform/window_registry.h"
+#include "platform/window_relations.h"
+#include "platform/window_visibility.h"
+#include "platform/x11_connection.h"
+#include "toolkit/caption_drag.h"
+#include "toolkit/display_scale.h"
+#include "toolkit/event_loop.h"
+#include "toolkit/fatal_error.h"
+#include "toolkit/layout_builder.h"
+#include "toolkit/container.h"
+#include "toolkit/pointer_tracker.h"
+#include "toolkit/shadow_window.h"
+#include "toolkit/tooltip.h"
+#include "toolkit/window_surface.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+namespace movira::toolkit {
+
+using platform::MessageId;
+
+namespace {
+
+constexpr long EventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                           PointerMotionMask | LeaveWindowMask | EnterWindowMask | KeyPressMask |
+                           PropertyChangeMask | FocusChangeMask;
+constexpr std::chrono::milliseconds TooltipDelay{500};
+constexpr long NetWmStateRemove = 0;
+constexpr long NetWmStateAdd = 1;
+
+void focusWindow(Display* connection, platform::WindowHandle window)
+{
+    if (window == platform::NoWindow || !platform::isWindowVisible(window))
+        return;
+    platform::X11ErrorTrap trap(connection);
+    XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+    trap.failed();
+}
+
+void enableOwner(Display* connection, platform::WindowHandle owner)
+{
+    if (owner == platform::NoWindow)
+        return;
+    platform::setWindowEnabled(owner, true);
+    focusWindow(connection, owner);
+}
+
+}  // namespace
+
+Window::Window() : pointer_(std::make_unique<PointerTracker>()) {}
+
+Window::~Window()
+{
+    destroy();
+}
+
+bool Window::create(platform::WindowHandle parent, std::string_view title, std::uint32_t style, std::uint32_t exStyle,
+                    int x, int y, int width, int height)
+{
+    if (handle_ != platform::NoWindow)
+        return false;
+    if (!buildLayout())
+        failLayoutLoad(layoutFile());
+    connection_ = platform::display();
+    if (!connection_)
+        return false;
+    scale_ = displayScale(connection_);
+    child_ = (style & WS_CHILD) != 0;
+    style_ = (style & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    parent_ = parent;
+    // The layout's size wins over the caller's, as the layout describes the window.
+    Size layoutSize = layout_.settings.size;
+    size_ = {layoutSize.width > 0 ? layoutSize.width : (width == CW_USEDEFAULT ? 1 : width),
+             layoutSize.height > 0 ? layoutSize.height : (height == CW_USEDEFAULT ? 1 : height)};
+    createSurface({x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y});
+    setWindowProperties(title, exStyle);
+    layout_.root->setHost(this);
+    pointer_->setRoot(layout_.root.get());
+    layoutNow();
+    initWindow();
+    if (style & WS_VISIBLE)
+        showWindow(true);
+    XFlush(connection_);
+    return true;
+}
+
+void Window::createSurface(Point position)
+{
+    Rect pixels{position.x, position.y, position.x + size_.width * scale_, position.y + size_.height * scale_};
+    ::Window xParent = child_ && parent_ != platform::NoWindow ? parent_ : platform::rootWindow();
+    const WindowSettings& s = layout_.settings;
+    auto transparency = s.translucent ? Transparency::PerPixel : Transparency::Opaque;
+    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask);
+    handle_ = surface_->window();
+    platform::registerOwnWindow(handle_);
+    EventLoop::instance().add(*this);
+    drag_ = std::make_unique<CaptionDrag>(connection_, handle_);
+    tooltip_ = std::make_unique<Tooltip>(connection_);
+    if (!child_ && !s.shadowImage.empty() && s.shadowSize > 0 && compositingManagerRunning(connection_))
+        shadow_ = std::make_unique<ShadowWindow>(connection_, ImageSpec{s.shadowImage, {}, s.shadowCorner, {}},
+                                                 s.shadowSize);
+}
+
+bool Window::buildLayout()
+{
+    auto layout = loadLayout();
+    if (!layout)
+        return false;
+    layout_ = std::move(*layout);
+    return true;
+}
+
+std::optional<Layout> Window::loadLayout()
+{
+    LayoutBuilder builder([this](std::string_view kind) { return createControl(kind); });
+    return builder.build(layoutFile());
+}
+
+std::unique_ptr<Control> Window::createControl(std::string_view)
+{
+    return nullptr;
+}
+
+void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
+{
+    std::string className(windowClassName());
+    std::string resourceName = "movira";
+    XClassHint classHint{resourceName.data(), className.data()};
+    XSetClassHint(connection_, handle_, &classHint);
+    std::string name(title);
+    XStoreName(connection_, handle_, name.c_str());
+    XChangeProperty(connection_, handle_, platform::atom("_NET_WM_NAME"), platform::atom("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+    Atom deleteWindow = platform::atom("WM_DELETE_WINDOW");
+    XSetWMProtocols(connection_, handle_, &deleteWindow, 1);
+    platform::acceptPings(handle_);
+    if (child_)
+        return;
+    platform::removeDecorations(handle_);
+    platform::setWindowType(handle_, exStyle & WS_EX_TOOLWINDOW ? platform::WindowType::Utility
+                                                                : platform::WindowType::Dialog);
+    if (parent_ != platform::NoWindow)
+        platform::setOwner(handle_, parent_);
+    XSizeHints* hints = XAllocSizeHints();
+    const WindowSettings& s = layout_.settings;
+    bool resizable = s.sizeBox.left || s.sizeBox.top || s.sizeBox.right || s.sizeBox.bottom;
+    hints->flags = PMinSize | (resizable ? 0 : PMaxSize);
+    hints->min_width = (resizable && s.minSize.width ? s.minSize.width : size_.width) * scale_;
+    hints->min_height = (resizable && s.minSize.height ? s.minSize.height : size_.height) * scale_;
+    hints->max_width = size_.width * scale_;
+    hints->max_height = size_.height * scale_;
+    XSetWMNormalHints(connection_, handle_, hints);
+    XFree(hints);
+}
+
+int Window::showModal()
+{
+    if (handle_ == platform::NoWindow)
+        return closeCode_;
+    platform::WindowHandle owner = child_ ? platform::NoWindow : parent_;
+    showWindow(true);
+    if (owner != platform::NoWindow)
+        platform::setWindowEnabled(owner, false);
+    auto quit = EventLoop::instance().run([this] { return handle_ == platform::NoWindow; },
+                                          [this, owner](const platform::PostedMessage& posted) {
+                                              if (posted.message == platform::WM_CLOSE && posted.window == handle_)
+                                                  enableOwner(connection_, owner);
+                                          });
+    enableOwner(connection_, owner);
+    if (quit)
+        platform::PostedMessageQueue::instance().push(*quit);
+    return closeCode_;
+}
+
+void Window::close(int code)
+{
+    platform::postMessage(handle_, platform::WM_CLOSE, code, 0);
+}
+
+void Window::showWindow(bool show)
+{
+    if (handle_ == platform::NoWindow)
+        return;
+    if (show)
+        platform::showWindow(handle_);
+    else
+        platform::hideWindow(handle_);
+    dirty_ = true;
+}
+
+void Window::centerWindow()
+{
+    auto self = platform::windowRect(handle_);
+    if (!self || child_)
+        return;
+    std::optional<platform::Rect> owner;
+    if (parent_ != platform::NoWindow && platform::isWindowVisible(parent_))
+        owner = platform::windowRect(parent_);
+    platform::Rect basis = owner ? *owner : *self;
+    Point middle{(basis.left + basis.right) / 2, (basis.top + basis.bottom) / 2};
+    platform::Rect work = platform::workAreaAt(middle);
+    if (!owner)
+        middle = {(work.left + work.right) / 2, (work.top + work.bottom) / 2};
+    int x = std::max(work.left, std::min(middle.x - self->width() / 2, work.right - self->width()));
+    int y = std::max(work.top, std::min(middle.y - self->height() / 2, work.bottom - self->height()));
+    XMoveWindow(connection_, handle_, x, y);
+    XFlush(connection_);
+}
+
+Control* Window::findControl(std::string_view name) const
+{
+    return layout_.root ? layout_.root->findControl(name) : nullptr;
+}
+
+Rect Window::clientRect() const
+{
+    return {0, 0, size_.width, size_.height};
+}
+
+std::intptr_t Window::sendMessage(MessageId message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    return handleMessage(message, wParam, lParam);
+}
+
+void Window::sendNotification(const Notification& notification)
+{
+    notify(notification);
+}
+
+void Window::invalidate()
+{
+    dirty_ = true;
+}
+
+void Window::relayout()
+{
+    layoutDirty_ = true;
+    dirty_ = true;
+    layoutNow();
+}
+
+void Window::layoutNow()
+{
+    // Laying out can change what needs room (a scroll bar appearing); a few passes settle it.
+    if (inLayout_ || !layout_.root || handle_ == platform::NoWindow)
+        return;
+    inLayout_ = true;
+    for (int pass = 0; pass < 3 && layoutDirty_; ++pass) {
+        layoutDirty_ = false;
+        layout_.root->setRect(clientRect());
+    }
+    inLayout_ = false;
+}
+
+const FontSpec& Window::font(int id) const
+{
+    static const FontSpec fallback;
+    const ResourceTable& shared = ResourceTable::shared();
+    for (const FontSpec* f : {layout_.resources.font(id), shared.font(id), layout_.resources.defaultFont(),
+                              shared.defaultFont()}) {
+        if (f)
+            return *f;
+    }
+    return fallback;
+}
+
+void Window::notify(const Notification& notification)
+{
+    if (notification.type == "click")
+        onClick(notification);
+}
+
+void Window::onClick(const Notification& notification)
+{
+    const std::string& name = notification.sender ? notification.sender->name() : std::string();
+    if (name == "closebtn")
+        close(1);
+    else if (name == "minbtn")
+        sendMessage(platform::WM_SYSCOMMAND, platform::SC_MINIMIZE, 0);
+    else if (name == "maxbtn")
+        sendMessage(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE, 0);
+    else if (name == "restorebtn")
+        sendMessage(platform::WM_SYSCOMMAND, platform::SC_RESTORE, 0);
+}
+
+std::intptr_t Window::handleCustomMessage(MessageId, std::intptr_t, std::intptr_t, bool& handled)
+{
+    handled = false;
+    return 0;
+}
+
+std::intptr_t Window::handleMessage(MessageId message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    bool handled = false;
+    std::intptr_t result = handleCustomMessage(message, wParam, lParam, handled);
+    if (handled)
+        return result;
+    switch (message) {
+    case platform::WM_CLOSE:
+        closeCode_ = int(wParam);
+        destroy();
+        return 0;
+    case platform::WM_SYSCOMMAND:
+        return onSysCommand(wParam);
+    case WM_PAINT:
+        paint();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t Window::onSysCommand(std::intptr_t command)
+{
+    switch (command) {
+    case platform::SC_CLOSE:
+        close(0);
+        break;
+    case platform::SC_MINIMIZE:
+        XIconifyWindow(connection_, handle_, DefaultScreen(connection_));
+        break;
+    case platform::SC_MAXIMIZE:
+        setMaximized(true);
+        break;
+    case platform::SC_RESTORE:
+        if (maximized_)
+            setMaximized(false);
+        else
+            showWindow(true);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void Window::setMaximized(bool maximized)
+{
+    if (maximized == maximized_ || child_)
+        return;
+    if (platform::windowManagerRunning(connection_)) {
+        // The manager changes the size; the state change comes back as a property change.
+        platform::sendToWindowManager(connection_, handle_, "_NET_WM_STATE",
+                                      maximized ? NetWmStateAdd : NetWmStateRemove,
+                                      long(platform::atom("_NET_WM_STATE_MAXIMIZED_VERT")),
+                                      long(platform::atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+        return;
+    }
+    auto current = platform::windowRect(handle_);
+    if (!current)
+        return;
+    Rect target;
+    if (maximized) {
+        restoreRect_ = *current;
+        target = platform::workAreaAt({(current->left + current->right) / 2, (current->top + current->bottom) / 2});
+    } else {
+        target = restoreRect_.value_or(*current);
+    }
+    XMoveResizeWindow(connection_, handle_, target.left, target.top, target.width(), target.height());
+    applyMaximized(maximized);
+}
+
+void Window::updateMaximizedFromProperty()
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(connection_, handle_, platform::atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) != Success)
+        return;
+    bool vertical = false;
+    bool horizontal = false;
+    for (unsigned long i = 0; data && i < count; ++i) {
+        Atom state = reinterpret_cast<Atom*>(data)[i];
+        vertical |= state == platform::atom("_NET_WM_STATE_MAXIMIZED_VERT");
+        horizontal |= state == platform::atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
+    if (data)
+        XFree(data);
+    if ((vertical && horizontal) != maximized_)
+        applyMaximized(vertical && horizontal);
+}
+
+void Window::applyMaximized(bool maximized)
+{
+    maximized_ = maximized;
+    Control* maxButton = findControl("maxbtn");
+    Control* restoreButton = findControl("restorebtn");
+    if (maxButton && restoreButton) {
+        maxButton->setVisible(!maximized);
+        restoreButton->setVisible(maximized);
+    }
+}
+
+void Window::paintIfNeeded()
+{
+    if (dirty_ && handle_ != platform::NoWindow)
+        handleMessage(WM_PAINT, 0, 0);
+}
+
+void Window::paint()
+{
+    if (!surface_ || !layout_.root)
+        return;
+    layoutNow();
+    dirty_ = false;
+    cairo_t* cr = surface_->beginPaint();
+    cairo_scale(cr, scale_, scale_);
+    fillRect(cr, clientRect(), layout_.settings.bkColor);
+    layout_.root->paint(cr, clientRect(), scale_);
+    cairo_destroy(cr);
+    surface_->present();
+}
+
+void Window::destroy()
+{
+    if (handle_ == platform::NoWindow)
+        return;
+    if (drag_)
+        drag_->end();
+    hideTooltip();
+    shadow_.reset();
+    EventLoop::instance().remove(*this);
+    platform::unregisterOwnWindow(handle_);
+    surface_.reset();
+    handle_ = platform::NoWindow;
+    if (connection_)
+        XFlush(connection_);
+}
+
+Point Window::toClient(int x, int y) const
+{
+    // Rounded down, so a pixel left of or above the window stays outside it.
+    auto floorDivide = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    return {floorDivide(x, scale_), floorDivide(y, scale_)};
+}
+
+bool Window::inCaption(Point p) const
+{
+    const Edges& c = layout_.settings.caption;
+    return p.x >= c.left && p.x < size_.width - c.right && p.y >= c.top && p.y < c.bottom;
+}
+
+void Window::handleEvent(const XEvent& event)
+{
+    switch (event.type) {
+    case Expose:
+        dirty_ = true;
+        break;
+    case MapNotify:
+        mapped_ = true;
+        dirty_ = true;
+        placeShadow();
+        break;
+    case UnmapNotify:
+        mapped_ = false;
+        if (shadow_)
+            shadow_->hide();
+        break;
+    case ConfigureNotify:
+        onConfigure(event);
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == handle_ && surface_) {
+            surface_->forget();
+            destroy();
+        }
+        break;
+    case ButtonPress:
+        onButtonPress(event);
+        break;
+    case MotionNotify:
+        if (drag_->active()) {
+            drag_->move({event.xmotion.x_root, event.xmotion.y_root});
+        } else {
+            pointer_->move(toClient(event.xmotion.x, event.xmotion.y));
+            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, false);
+        }
+        break;
+    case ButtonRelease:
+        if (event.xbutton.button != Button1)
+            break;
+        if (drag_->active())
+            drag_->end();
+        else
+            pointer_->release(toClient(event.xbutton.x, event.xbutton.y));
+        break;
+    case LeaveNotify:
+        pointer_->leave();
+        hideTooltip();
+        tooltipControl_ = nullptr;
+        break;
+    case PropertyNotify:
+        if (event.xproperty.atom == platform::atom("_NET_WM_STATE"))
+            updateMaximizedFromProperty();
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == platform::atom("WM_PROTOCOLS") &&
+            Atom(event.xclient.data.l[0]) == platform::atom("WM_DELETE_WINDOW"))
+            handleMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::updateTooltip(Point rootPointer, bool pressed)
+{
+    lastPointer_ = rootPointer;
+    Control* hot = pressed ? nullptr : pointer_->hot();
+    if (hot == tooltipControl_)
+        return;
+    hideTooltip();
+    tooltipControl_ = hot;
+    if (!hot || hot->tooltip().empty())
+        return;
+    tooltipTimer_ = EventLoop::instance().startTimer(TooltipDelay, [this] {
+        tooltipTimer_ = 0;
+        if (tooltipControl_ && tooltipControl_->isShown())
+            tooltip_->show(tooltipControl_->tooltip(), lastPointer_, scale_);
+    });
+}
+
+void Window::placeShadow()
+{
+    if (!shadow_ || !mapped_)
+        return;
+    if (auto rect = platform::windowRect(handle_))
+        shadow_->follow(handle_, *rect, scale_);
+}
+
+void Window::hideTooltip()
+{
+    if (tooltipTimer_) {
+        EventLoop::instance().stopTimer(tooltipTimer_);
+        tooltipTimer_ = 0;
+    }
+    if (tooltip_ && tooltip_->isShown())
+        tooltip_->hide();
+}
+
+void Window::onConfigure(const XEvent& configure)
+{
+    const XConfigureEvent& event = configure.xconfigure;
+    Size size{std::max(1, event.width / scale_), std::max(1, event.height / scale_)};
+    if (size.width != size_.width || size.height != size_.height) {
+        size_ = size;
+        surface_->resize(event.width, event.height);
+        relayout();
+    }
+    placeShadow();
+    handleMessage(WM_WINDOWPOSCHANGED, 0, 0);
+}
+
+void Window::onButtonPress(const XEvent& press)
+{
+    const XButtonEvent& event = press.xbutton;
+    Point p = toClient(event.x, event.y);
+    if (event.button == Button4 || event.button == Button5) {
+        pointer_->wheel(p, event.button == Button4 ? 1 : -1);
+        return;
+    }
+    if (event.button != Button1)
+        return;
+    updateTooltip({event.x_root, event.y_root}, true);
+    if (inCaption(p)) {
+        Control* under = layout_.root->controlAt(p);
+        bool passThrough = true;
+        for (Control* c = under; c; c = c->parent())
+            passThrough = passThrough && c->isCaptionPassThrough();
+        if (passThrough) {
+            drag_->begin({event.x_root, event.y_root});
+            return;
+        }
+    }
+    pointer_->press(p);
+}
+
+}  // namespace movira::toolkit

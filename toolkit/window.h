@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/window_handle.h"
+#include "platform/window_messages.h"
+#include "toolkit/control_host.h"
+#include "toolkit/layout.h"
+#include "toolkit/window_styles.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef union _XEvent XEvent;
+typedef struct _XDisplay Display;
+
+namespace movira::toolkit {
+
+class CaptionDrag;
+class PointerTracker;
+class ShadowWindow;
+class Tooltip;
+class WindowSurface;
+
+// The base of every skinned window: an X window without system frame whose content is built
+// from a layout of the skin package and drawn by the toolkit. Derived windows name their class
+// and layout file and override the hooks they need.
+class Window : public ControlHost {
+public:
+    Window();
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Stands for the toolkit's Create: a popup owned by `parent` (WS_POPUP) or a child window
+    // inside it (WS_CHILD), visible with WS_VISIBLE, a tool window with WS_EX_TOOLWINDOW.
+    // CW_USEDEFAULT takes the layout's size and the position 0,0. The layout is built and the
+    // initialisation hook called before this returns. A layout that cannot be built ends the
+    // process (see fatal_error.h). False without a display.
+    bool create(platform::WindowHandle parent, std::string_view title, std::uint32_t style, std::uint32_t exStyle,
+                int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int width = CW_USEDEFAULT, int height = CW_USEDEFAULT);
+    platform::WindowHandle handle() const { return handle_; }
+
+    // Shows the window, disables its owner and dispatches until the window is gone or a quit
+    // message arrives (which is posted again afterwards). The owner is enabled and focused when
+    // the close message comes out of the queue, and once more at the end. Returns the code the
+    // window was closed with.
+    int showModal();
+    // Posts a close message carrying `code`.
+    void close(int code = IDOK);
+    void showWindow(bool show = true);
+    // Over the owner's middle, kept inside the work area of the owner's monitor; the middle of
+    // the work area when there is no owner or it is not shown.
+    void centerWindow();
+    bool isMaximized() const { return maximized_; }
+    // Stand for GetWindowLong and SetWindowLong with GWL_STYLE. The creation style loses
+    // WS_CAPTION (the layout draws the caption) and gains WS_CLIPSIBLINGS and WS_CLIPCHILDREN.
+    // Sizing follows the layout's sizing borders whatever the style says.
+    std::uint32_t style() const { return style_; }
+    void setStyle(std::uint32_t style) { style_ = style; }
+
+    Control* root() const { return layout_.root.get(); }
+    Control* findControl(std::string_view name) const;
+    template <typename T>
+    T* find(std::string_view name) const
+    {
+        return dynamic_cast<T*>(findControl(name));
+    }
+    const WindowSettings& settings() const { return layout_.settings; }
+    int scale() const { return scale_; }
+    // The client area in logical pixels.
+    Rect clientRect() const;
+
+    // Stands for SendMessage: runs the message hook at once.
+    std::intptr_t sendMessage(platform::MessageId message, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
+
+    // The X window class (WM_CLASS) of the window.
+    virtual std::string_view windowClassName() const = 0;
+    // The layout's path inside the skin package.
+    virtual std::string layoutFile() const = 0;
+
+    // ControlHost
+    void sendNotification(const Notification& notification) override;
+    void invalidate() override;
+    const FontSpec& font(int id) const override;
+    void relayout() override;
+
+    // The message hook. The base gives each message to the custom-message hook first and then
+    // does the toolkit's handling: WM_CLOSE destroys the window, WM_SYSCOMMAND minimises,
+    // maximises, restores or closes, WM_PAINT draws, WM_WINDOWPOSCHANGED lays out again.
+    virtual std::intptr_t handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam);
+
+protected:
+    // Controls of kinds the toolkit does not know; null leaves the element out.
+    virtual std::unique_ptr<Control> createControl(std::string_view kind);
+    // The layout to build; by default the layout file from the skin package.
+    virtual std::optional<Layout> loadLayout();
+
+    // Called once the layout is built.
+    virtual void initWindow() {}
+    // Every notification; the base passes "click" on to onClick.
+    virtual void notify(const Notification& notification);
+    // Standard buttons: "closebtn" closes with 1; "minbtn", "maxbtn", "restorebtn" send the
+    // matching WM_SYSCOMMAND.
+    virtual void onClick(const Notification& notification);
+    virtual std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
+                                              std::intptr_t lParam, bool& handled);
+
+private:
+    friend class EventLoop;
+    void handleEvent(const XEvent& event);
+    void paintIfNeeded();
+
+    bool buildLayout();
+    void createSurface(Point position);
+    void setWindowProperties(std::string_view title, std::uint32_t exStyle);
+    void paint();
+    void layoutNow();
+    void destroy();
+    std::intptr_t onSysCommand(std::intptr_t command);
+    void setMaximized(bool maximized);
+    void applyMaximized(bool maximized);
+    void updateMaximizedFromProperty();
+    void onConfigure(const XEvent& event);
+    void onButtonPress(const XEvent& event);
+    Point toClient(int x, int y) const;
+    // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
+    void updateTooltip(Point rootPointer, bool pressed);
+    void hideTooltip();
+    void placeShadow();
+    bool inCaption(Point p) const;
+
+    platform::WindowHandle handle_ = platform::NoWindow;
+    platform::WindowHandle parent_ = platform::NoWindow;
+    bool child_ = false;
+    Display* connection_ = nullptr;
+    std::unique_ptr<WindowSurface> surface_;
+    std::unique_ptr<PointerTracker> pointer_;
+    std::unique_ptr<CaptionDrag> drag_;
+    std::unique_ptr<Tooltip> tooltip_;
+    std::unique_ptr<ShadowWindow> shadow_;
+    bool mapped_ = false;
+    int tooltipTimer_ = 0;
+    Control* tooltipControl_ = nullptr;
+    Point lastPointer_;
+    Layout layout_;
+    int scale_ = 1;
+    Size size_;
+    bool dirty_ = true;
+    bool layoutDirty_ = true;
+    bool inLayout_ = false;
+    bool maximized_ = false;
+    std::optional<Rect> restoreRect_;
+    int closeCode_ = 0;
+    std::uint32_t style_ = 0;
+};
+
+}  // namespace movira::toolkit
