@@ -202,7 +202,7 @@ bool CMainWnd::openAndPlay(bool audioDisplay)
     }
     selectFilePage(FilePage::Media);
     if (videoWindow_)
-        platform::moveWindow(videoWindow_->handle(), toPixels(videoRect(), scale()));
+        platform::moveWindow(videoWindow_->handle(), toPixels(mediaArea().videoRect(), scale()));
     if (isPreviewTabShown())
         showVideoWindow(true);
     player_->resume();
@@ -210,19 +210,16 @@ bool CMainWnd::openAndPlay(bool audioDisplay)
     return true;
 }
 
-toolkit::Rect CMainWnd::videoRect() const
+MediaArea CMainWnd::mediaArea() const
 {
-    return MediaArea{fileTab_->rect(), medioLayout_->padding(), medioSetHor_->fixedHeight(),
-                     medioRecLayout_->fixedHeight()}
-        .videoRect();
+    return {fileTab_->rect(), medioLayout_->padding(), medioSetHor_->fixedHeight(), medioRecLayout_->fixedHeight()};
 }
 
 void CMainWnd::placeVideoWindow()
 {
     if (!endOverlay_)
         return;
-    MediaArea area{fileTab_->rect(), medioLayout_->padding(), medioSetHor_->fixedHeight(),
-                   medioRecLayout_->fixedHeight()};
+    MediaArea area = mediaArea();
     if (videoWindow_)
         platform::moveWindow(videoWindow_->handle(), toPixels(area.videoRect(), scale()));
     auto window = platform::windowRect(handle());

@@ -3,6 +3,7 @@
 #include "app/host_link.h"
 #include "app/launch_parameters.h"
 #include "platform/window_handle.h"
+#include "ui/media_area.h"
 #include "ui/xml_wnd.h"
 
 #include <cstdint>
@@ -79,7 +80,7 @@ private:
     void findControls();
     void createVideoWindow();
     void showVideoWindow(bool show);
-    toolkit::Rect videoRect() const;
+    MediaArea mediaArea() const;
     void onPlaybackEnded();
     void onReplay();
     void onPlayPauseChanged();

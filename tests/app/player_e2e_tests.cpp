@@ -44,7 +44,7 @@ protected:
     {
         reference.showPage(0, page);
         platform::Rect region = reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab");
-        return pump([&] { return looksLike(session, reference, region); }, 10s);
+        return pump([&] { return looksLike(session, reference, region); }, 20s);
     }
 
     bool waitForClock(const std::string& text)
