@@ -13,7 +13,7 @@ namespace {
 constexpr unsigned long EmptyAreaColour = 0xf1f1f9;
 // Only a few rows are read back each time, to keep the watching cheap beside the player on a
 // machine with few cores; the test picture's gradient covers every row.
-constexpr int SampledRows = 9;
+constexpr int SampledRows = 5;
 // A share of the samples that stray pixels of a border or a text never reach.
 constexpr double VisibleShare = 0.05;
 // Stands for a pixel another window covers (real pixels have 24 bits).

@@ -33,9 +33,9 @@ namespace {
 
 constexpr const char* BenchFile = "bench_1080p.mp4";
 constexpr int DefaultRuns = 7;
-// How often the video window is read back once the start message went: the resolution of the
-// first-picture figure.
-constexpr int WatchIntervalMs = 2;
+// The pause between two read-backs of the video window once the start message went: shorter
+// sharpens the first-picture figure but takes CPU from the player on a small machine.
+constexpr int DefaultWatchIntervalMs = 5;
 // A run that shows no picture in this time is reported as failed, not waited for.
 constexpr double RunLimitSeconds = 20;
 constexpr double ReadyTargetMs = 300;
@@ -51,6 +51,7 @@ struct Programs {
 struct Options {
     std::string folder;
     int runs = DefaultRuns;
+    int watchIntervalMs = DefaultWatchIntervalMs;
     bool engineBench = true;
 };
 
@@ -58,6 +59,7 @@ struct RunFigures {
     std::optional<double> readyMs;  // launch to ready, host's clock
     std::optional<double> firstPictureMs;  // start message to the read-back that saw a picture
     std::optional<double> uncertaintyMs;  // since the last read-back that saw none began
+    std::optional<double> watchCpuShare;  // the bench's CPU time while watching, per wall time
     std::string failure;
 };
 
@@ -98,7 +100,7 @@ bool startsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-RunFigures measurePreview(const Programs& programs, const std::string& media)
+RunFigures measurePreview(const Programs& programs, const std::string& media, int watchIntervalMs)
 {
     // Made first so that it outlives the watch's connection and the host.
     PrivateXServer server;
@@ -113,7 +115,7 @@ RunFigures measurePreview(const Programs& programs, const std::string& media)
     if (!host)
         return {.failure = error};
 
-    std::optional<double> launched, ready, startSent, pictureAt, lastBlankCheck;
+    std::optional<double> launched, ready, startSent, pictureAt, lastBlankCheck, watchStart, watchCpuStart;
     Window player = 0;
     std::string failure;
     const double giveUp = wallSeconds() + RunLimitSeconds;
@@ -133,14 +135,20 @@ RunFigures measurePreview(const Programs& programs, const std::string& media)
         if (!watching)
             continue;
         const double checkStarted = wallSeconds();
+        if (!watchStart) {
+            watchStart = checkStarted;
+            watchCpuStart = cpuSeconds();
+        }
         if (watch.pictureVisible(player))
             pictureAt = wallSeconds();
         else {
             lastBlankCheck = checkStarted;
-            usleep(WatchIntervalMs * 1000);
+            usleep(watchIntervalMs * 1000);
         }
     }
     RunFigures figures;
+    if (watchStart && wallSeconds() > *watchStart)
+        figures.watchCpuShare = (cpuSeconds() - *watchCpuStart) / (wallSeconds() - *watchStart);
     if (launched && ready)
         figures.readyMs = (*ready - *launched) * 1000;
     if (startSent && pictureAt) {
@@ -189,6 +197,10 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.runs = std::atoi(argv[++i]);
             if (options.runs < 1)
                 return std::nullopt;
+        } else if (argument == "--interval" && i + 1 < argc) {
+            options.watchIntervalMs = std::atoi(argv[++i]);
+            if (options.watchIntervalMs < 0)
+                return std::nullopt;
         } else if (argument == "--no-engine-bench")
             options.engineBench = false;
         else if (argument.starts_with("--"))
@@ -233,12 +245,14 @@ int run(const Options& options, const Programs& programs)
     std::printf("Movira preview benchmark: %s through the preview host and %s, %d runs, each under a private "
                 "Xvfb, %ld online CPUs\n",
                 media.c_str(), programs.player.c_str(), options.runs, sysconf(_SC_NPROCESSORS_ONLN));
-    std::vector<double> floors, readies, pictures;
+    std::vector<double> floors, readies, pictures, watchShares;
     // One player at a time: the player's close path ends every process of its name.
     for (int run = 1; run <= options.runs; ++run) {
         if (std::optional<double> floor = measureStartFloor(programs))
             floors.push_back(*floor);
-        const RunFigures figures = measurePreview(programs, media);
+        const RunFigures figures = measurePreview(programs, media, options.watchIntervalMs);
+        if (figures.watchCpuShare)
+            watchShares.push_back(*figures.watchCpuShare);
         std::printf("  run %d:", run);
         if (figures.readyMs) {
             readies.push_back(*figures.readyMs);
@@ -260,8 +274,9 @@ int run(const Options& options, const Programs& programs)
                 "%zu runs\n",
                 floor.median, floor.min, floor.max, floor.count);
     printSummary("launch to ready at the host", readies, ReadyTargetMs, "");
-    char note[96];
-    std::snprintf(note, sizeof note, "; read back every %d ms", WatchIntervalMs);
+    char note[128];
+    std::snprintf(note, sizeof note, "; read back with %d ms pauses, the watching took %.0f %% of a CPU",
+                  options.watchIntervalMs, summarise(watchShares).median * 100);
     printSummary("start message to first visible picture", pictures, FirstPictureTargetMs, note);
     return 0;
 }
@@ -272,7 +287,7 @@ int main(int argc, char** argv)
 {
     const std::optional<movira::bench::Options> options = movira::bench::parseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: preview_bench [--runs N] [--no-engine-bench] [media folder]\n");
+        std::fprintf(stderr, "usage: preview_bench [--runs N] [--interval MS] [--no-engine-bench] [media folder]\n");
         return 2;
     }
     const movira::bench::Programs programs{MOVIRA_ENGINE_BENCH, MOVIRA_PREVIEW_HOST, MOVIRA_PLAYER};
