@@ -155,9 +155,11 @@ RunFigures measurePreview(const Programs& programs, const std::string& media, in
         figures.firstPictureMs = (*pictureAt - (host->hostZero() + *startSent)) * 1000;
         if (lastBlankCheck)
             figures.uncertaintyMs = (*pictureAt - *lastBlankCheck) * 1000;
+    } else if (failure.empty() && !ready) {
+        failure = "the player never announced itself";
+    } else if (failure.empty()) {
+        failure = host->outputEnded() ? "the host ended before any picture" : "no picture within the run's time limit";
     }
-    else if (failure.empty())
-        failure = !ready ? "the player never announced itself" : "no picture within the run's time limit";
     figures.failure = failure;
     host->finish();
     return figures;
