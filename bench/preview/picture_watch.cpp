@@ -75,9 +75,8 @@ std::optional<ScreenRect> videoRect(Display* display, Window player)
     return largest;
 }
 
-// The shown top-level windows stacked above the player's: what they cover of the video window is
-// not visible, whatever the player drew there (without a window manager the host's window can
-// stay above the player's).
+// The shown top-level windows stacked above the player's (the host's raised, the end overlay):
+// what they cover of the video window is not visible, whatever the player drew there.
 std::vector<ScreenRect> coveringRects(Display* display, Window player)
 {
     std::vector<ScreenRect> covering;
