@@ -100,7 +100,8 @@ void Window::createSurface(Point position)
     ::Window xParent = child_ && parent_ != platform::NoWindow ? parent_ : platform::rootWindow();
     const WindowSettings& s = layout_.settings;
     auto transparency = s.translucent ? Transparency::PerPixel : Transparency::Opaque;
-    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask);
+    surface_ = std::make_unique<WindowSurface>(connection_, xParent, pixels, transparency, EventMask,
+                                               backgroundColour());
     handle_ = surface_->window();
     platform::registerOwnWindow(handle_);
     EventLoop::instance().add(*this);
@@ -109,6 +110,16 @@ void Window::createSurface(Point position)
     if (!child_ && !s.shadowImage.empty() && s.shadowSize > 0 && compositingManagerRunning(connection_))
         shadow_ = std::make_unique<ShadowWindow>(connection_, ImageSpec{s.shadowImage, {}, s.shadowCorner, {}},
                                                  s.shadowSize);
+}
+
+Color Window::backgroundColour() const
+{
+    auto isOpaque = [](Color color) { return (color >> 24) != 0; };
+    if (isOpaque(layout_.settings.bkColor))
+        return layout_.settings.bkColor;
+    if (layout_.root && isOpaque(layout_.root->bkColor()))
+        return layout_.root->bkColor();
+    return 0xFFFFFFFF;
 }
 
 bool Window::buildLayout()

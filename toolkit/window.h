@@ -114,6 +114,8 @@ private:
 
     bool buildLayout();
     void createSurface(Point position);
+    // The colour the layout paints first: the window's own, else its root container's.
+    Color backgroundColour() const;
     void setWindowProperties(std::string_view title, std::uint32_t exStyle);
     void paint();
     void layoutNow();

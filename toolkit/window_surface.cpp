@@ -16,8 +16,26 @@ bool compositingManagerRunning(Display* connection)
     return XGetSelectionOwner(connection, platform::atom(name)) != None;
 }
 
+namespace {
+
+// The pixel of an opaque ARGB colour in a true-colour visual.
+unsigned long pixelOf(const Visual* visual, Color color)
+{
+    auto channel = [](unsigned long mask, unsigned value) {
+        if (mask == 0)
+            return 0UL;
+        int shift = __builtin_ctzl(mask);
+        unsigned long maximum = mask >> shift;
+        return ((value * maximum + 127) / 255) << shift;
+    };
+    return channel(visual->red_mask, (color >> 16) & 0xFF) | channel(visual->green_mask, (color >> 8) & 0xFF) |
+           channel(visual->blue_mask, color & 0xFF);
+}
+
+}  // namespace
+
 WindowSurface::WindowSurface(Display* connection, ::Window parent, const Rect& rect, Transparency transparency,
-                             long eventMask)
+                             long eventMask, Color background)
     : connection_(connection), width_(std::max(1, rect.width())), height_(std::max(1, rect.height()))
 {
     int screen = DefaultScreen(connection);
@@ -37,6 +55,9 @@ WindowSurface::WindowSurface(Display* connection, ::Window parent, const Rect& r
         attributes.border_pixel = 0;
         attributes.background_pixel = 0;
         mask |= CWColormap | CWBorderPixel | CWBackPixel;
+    } else if (visual_->c_class == TrueColor) {
+        attributes.background_pixel = pixelOf(visual_, background);
+        mask |= CWBackPixel;
     }
     window_ = XCreateWindow(connection, parent, rect.left, rect.top, width_, height_, 0, depth, InputOutput,
                             visual_, mask, &attributes);

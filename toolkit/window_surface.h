@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/attribute_values.h"
 #include "toolkit/geometry.h"
 
 #include <X11/Xlib.h>
@@ -14,10 +15,13 @@ enum class Transparency { Opaque, PerPixel };
 // An X window with a back buffer: drawing goes to an image surface that is copied to the
 // window in one step, so the window never shows a half-drawn frame. A window asking for
 // per-pixel transparency gets a 32-bit visual when a compositing manager runs; without one
-// it is opaque.
+// it is opaque. An opaque window is cleared by the server to its background colour, so that
+// what was on the screen before does not show until the first frame is drawn (or, for the video
+// window, until the first picture arrives).
 class WindowSurface {
 public:
-    WindowSurface(Display* connection, ::Window parent, const Rect& rect, Transparency transparency, long eventMask);
+    WindowSurface(Display* connection, ::Window parent, const Rect& rect, Transparency transparency, long eventMask,
+                  Color background = 0xFF000000);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;

@@ -68,6 +68,21 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
     }
 }
 
+TEST(XmlWnd, AWindowShowsItsBackgroundColourBeforeItIsFirstPainted)
+{
+    // The video window is drawn by SDL, not by the toolkit: until the first picture arrives the
+    // server itself must show the layout's colour, not what was on the screen before.
+    loadSkinPackage();
+    CXMLWnd video("UFVideo.xml");
+    ASSERT_TRUE(video.create(platform::NoWindow, "", toolkit::WS_POPUP | toolkit::WS_VISIBLE, 0));
+    XSync(platform::display(), False);  // mapped and cleared by the server; the loop has painted nothing
+    XImage* image = XGetImage(platform::display(), video.handle(), 300, 200, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xF1F1F9u);
+}
+
 TEST(XmlWnd, CursorInRectCountsLeftAndTopEdgesInAndRightAndBottomEdgesOut)
 {
     loadSkinPackage();
