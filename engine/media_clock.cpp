@@ -74,6 +74,13 @@ double MediaClock::pts() const
     return pts_;
 }
 
+double MediaClock::currentPts() const
+{
+    std::lock_guard lock(mutex_);
+    const int linkedSerial = queueSerial_ ? queueSerial_->load() : serial_;
+    return linkedSerial == serial_ ? pts_ : UnknownTime;
+}
+
 double MediaClock::drift() const
 {
     std::lock_guard lock(mutex_);

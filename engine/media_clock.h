@@ -38,6 +38,9 @@ public:
     bool isPaused() const;
     // The value stored by the last update, not extrapolated; NaN when never set.
     double pts() const;
+    // The same, but NaN once the clock is stale: a value of an earlier serial describes a position
+    // that playback has left (before a seek or a replay) and must not be reported.
+    double currentPts() const;
     // pts minus the time of the last update.
     double drift() const;
     int serial() const;

@@ -75,8 +75,8 @@ void SyncState::reportPosition() const
         report(externalClock.pts());
         return;
     }
-    const double video = videoStreamIndex >= 0 ? videoClock.pts() : UnknownTime;
-    const double audio = audioStreamIndex >= 0 ? audioClock.pts() : UnknownTime;
+    const double video = videoStreamIndex >= 0 ? videoClock.currentPts() : UnknownTime;
+    const double audio = audioStreamIndex >= 0 ? audioClock.currentPts() : UnknownTime;
     const bool prefersVideo = reportPreference == DisplayMode::Pictures;
     const double first = prefersVideo ? video : audio;
     const double second = prefersVideo ? audio : video;

@@ -149,6 +149,7 @@ struct ReportCase {
     double video;  // NaN: not set
     double audio;
     double reported;
+    bool videoStale = false;  // the video clock belongs to the serial before the last flush
 };
 
 void PrintTo(const ReportCase& tested, std::ostream* out)
@@ -166,6 +167,8 @@ TEST_P(ReportPreference, ReportsTheStoredValueOfThePreferredKnownClock)
     sync->videoClock.set(c.video, state->videoQueue.serial());
     sync->audioClock.set(c.audio, state->audioQueue.serial());
     sync->externalClock.set(30.0, 0);
+    if (c.videoStale)
+        state->videoQueue.putFlushMarker();
 
     sync->reportPosition();
 
@@ -180,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"PicturesFallBackToExternal", DisplayMode::Pictures, 0, NAN, NAN, 30.0},
                     ReportCase{"WaveformPrefersAudio", DisplayMode::Waveform, 0, 10.0, 20.0, 20.0},
                     ReportCase{"WaveformFallsBackToVideo", DisplayMode::Waveform, 0, 10.0, NAN, 10.0},
-                    ReportCase{"NoVideoStreamIgnoresItsClock", DisplayMode::Pictures, -1, 10.0, NAN, 30.0}),
+                    ReportCase{"NoVideoStreamIgnoresItsClock", DisplayMode::Pictures, -1, 10.0, NAN, 30.0},
+                    // After a seek or a replay the old position is not reported again.
+                    ReportCase{"StaleVideoFallsBackToAudio", DisplayMode::Pictures, 0, 10.0, 20.0, 20.0, true}),
     [](const testing::TestParamInfo<ReportCase>& tested) { return tested.param.name; });
 
 TEST_F(SyncStateTest, NoCallbackNoReport)
