@@ -22,9 +22,33 @@
 namespace movira::test {
 namespace {
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 namespace fs = std::filesystem;
+
+// Players of one user share one single-instance lock in the user's runtime folder: a player of
+// another test run on the machine would make every player started here a second instance, which
+// exits at once. The players of this program get a runtime folder of their own.
+class PrivateRuntimeFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/movira-e2e-runtime-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+private:
+    fs::path folder_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+[[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
 constexpr int LoadingPage = 0;
 constexpr int MediaPage = 4;
@@ -120,7 +144,7 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
 
 TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     platform::Rect pages = reference.controlRect("fileTab");
     platform::Rect video = geometry(videoWindow());
     EXPECT_EQ(video.left, pages.left + 10);
@@ -144,7 +168,7 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
 
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
     platform::Rect pages = reference.controlRect("fileTab");
@@ -179,7 +203,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
 // Playback positions show on the seek slider's clock; the bar's commands change them.
 TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("play-pause");
     // A report already on its way when the click came may still land.
@@ -207,7 +231,7 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 // file ends there, without playing the seconds in between, and the clock shows the duration.
 TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
     reference.setText("timeLab", "00:00:03/00:00:05");
     platform::Rect clock = reference.controlRect("timeLab");
@@ -291,7 +315,7 @@ protected:
 // amplitude, and each wheel notch over it adds one of its 128 steps.
 TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     // The tone is at half full scale; the first window may still be the encoder's quiet start.
     std::optional<int> full;
     for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
@@ -348,7 +372,7 @@ TEST_F(PlayerEndToEnd, TheAudioDisplayModeShowsTheWaveformOfAVideoFile)
 
 TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 {
-    startPlaying("truncated.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("truncated.mp4"));
     EXPECT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
     session.click("close");
     expectPreviewEndedWith(0);
@@ -399,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     Display* connection = platform::display();
     XEvent event{};
     event.xclient.type = ClientMessage;
