@@ -16,13 +16,39 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace movira::test {
 namespace {
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 namespace fs = std::filesystem;
+
+// Players of one user share one single-instance lock in the user's runtime folder: a player of
+// another test run on the machine would make every player started here a second instance, which
+// exits at once. The players of this program get a runtime folder of their own.
+class PrivateRuntimeFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/movira-e2e-runtime-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+private:
+    fs::path folder_;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+[[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
 constexpr int LoadingPage = 0;
 constexpr int MediaPage = 4;
@@ -118,7 +144,7 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
 
 TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     platform::Rect pages = reference.controlRect("fileTab");
     platform::Rect video = geometry(videoWindow());
     EXPECT_EQ(video.left, pages.left + 10);
@@ -142,7 +168,7 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
 
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
     platform::Rect pages = reference.controlRect("fileTab");
@@ -177,7 +203,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
 // Playback positions show on the seek slider's clock; the bar's commands change them.
 TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("play-pause");
     // A report already on its way when the click came may still land.
@@ -193,8 +219,123 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 
     session.click("seek@0.8");
     EXPECT_TRUE(waitForClock("00:00:04/00:00:05"));
+    // Thirty seconds back from the fourth second lands on the start of the file.
     session.click("back");
-    EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// Thirty seconds forward from the first second of a five-second file lands past its end: the
+// file ends there, without playing the seconds in between, and the clock shows the duration.
+TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
+    reference.setText("timeLab", "00:00:03/00:00:05");
+    platform::Rect clock = reference.controlRect("timeLab");
+    session.click("forward");
+    bool playedOn = false;
+    ASSERT_TRUE(pump([&] {
+        playedOn = playedOn || looksLike(session, reference, clock);
+        return overlayWindow() != platform::NoWindow && isMapped(overlayWindow());
+    }, 15s));
+    EXPECT_FALSE(playedOn) << "playback went on from the second it was at";
+
+    // The overlay covers the control bar: kept out of the way, it shows the clock beneath. The
+    // last report of the end may show the overlay again.
+    reference.setText("timeLab", "00:00:05/00:00:05");
+    EXPECT_TRUE(pump([&] {
+        if (isMapped(overlayWindow())) {
+            XUnmapWindow(platform::display(), overlayWindow());
+            XSync(platform::display(), False);
+            return false;
+        }
+        return looksLike(session, reference, clock);
+    }, 10s));
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// The player's sound written by SDL's disk audio driver: signed 16-bit samples, interleaved at
+// the device's format.
+class PlayerWithRecordedSound : public PlayerEndToEnd {
+protected:
+    // A tenth of a second of 48 kHz stereo.
+    static constexpr std::uintmax_t WindowBytes = 48000 / 10 * 2 * 2;
+
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+        // Twice a device buffer's 21 ms: the file plays at half speed, leaving time for every
+        // change of volume before its end.
+        setenv("SDL_DISKAUDIODELAY", "42", 1);
+    }
+
+    void TearDown() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+        fs::remove(soundFile);
+    }
+
+    std::uintmax_t written() const
+    {
+        std::error_code error;
+        std::uintmax_t size = fs::file_size(soundFile, error);
+        return error ? 0 : size;
+    }
+
+    // The loudest sample of the next window the player writes once `settle` has passed (time for
+    // a change to reach the sound device); nothing when no sound comes.
+    std::optional<int> nextPeak(std::chrono::milliseconds settle)
+    {
+        pump([] { return false; }, settle);
+        std::uintmax_t begin = written() & ~std::uintmax_t(1);
+        if (!pump([&] { return written() >= begin + WindowBytes; }, 10s))
+            return std::nullopt;
+        std::ifstream file(soundFile, std::ios::binary);
+        file.seekg(std::streamoff(begin));
+        std::vector<std::int16_t> samples(WindowBytes / 2);
+        file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(WindowBytes));
+        int peak = 0;
+        for (std::int16_t sample : samples)
+            peak = std::max(peak, std::abs(int(sample)));
+        return peak;
+    }
+
+    const std::string soundFile = "/tmp/movira-e2e-sound-" + std::to_string(getpid()) + ".raw";
+};
+
+// The volume slider scales what is played: dragged to 0 it mutes, to the middle it halves the
+// amplitude, and each wheel notch over it adds one of its 128 steps.
+TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    // The tone is at half full scale; the first window may still be the encoder's quiet start.
+    std::optional<int> full;
+    for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
+        full = nextPeak(0ms);
+    ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
+
+    session.drag("volume@1", "volume@0");
+    std::optional<int> muted = nextPeak(500ms);
+    ASSERT_TRUE(muted.has_value());
+    EXPECT_LT(*muted, *full / 50);
+
+    session.drag("volume@0", "volume@0.5");
+    std::optional<int> half = nextPeak(500ms);
+    ASSERT_TRUE(half.has_value());
+    EXPECT_NEAR(double(*half) / *full, 0.5, 0.1);
+
+    session.wheel("volume@0.5", 32);
+    std::optional<int> raised = nextPeak(500ms);
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_NEAR(double(*raised) / *full, 0.75, 0.1);
 
     session.click("close");
     expectPreviewEndedWith(0);
@@ -231,7 +372,7 @@ TEST_F(PlayerEndToEnd, TheAudioDisplayModeShowsTheWaveformOfAVideoFile)
 
 TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 {
-    startPlaying("truncated.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("truncated.mp4"));
     EXPECT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
     session.click("close");
     expectPreviewEndedWith(0);
@@ -282,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
 {
-    startPlaying("h264_aac.mp4");
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     Display* connection = platform::display();
     XEvent event{};
     event.xclient.type = ClientMessage;

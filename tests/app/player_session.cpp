@@ -12,7 +12,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace movira::test {
@@ -145,6 +147,53 @@ void PlayerSession::clickAt(platform::Point windowPoint)
     platform::Rect window = playerRect();
     std::string error;
     host::clickAt({window.left + windowPoint.x, window.top + windowPoint.y}, error);
+    movePointerAway();
+}
+
+void PlayerSession::drag(const std::string& fromPlace, const std::string& toPlace)
+{
+    platform::Point from = screenPoint(fromPlace);
+    platform::Point to = screenPoint(toPlace);
+    Display* connection = platform::display();
+    XTestFakeMotionEvent(connection, -1, from.x, from.y, CurrentTime);
+    XSync(connection, False);
+    XTestFakeButtonEvent(connection, 1, True, CurrentTime);
+    constexpr int Steps = 8;
+    for (int i = 1; i <= Steps; ++i) {
+        XTestFakeMotionEvent(connection, -1, from.x + (to.x - from.x) * i / Steps, from.y + (to.y - from.y) * i / Steps,
+                             CurrentTime);
+        XSync(connection, False);
+        pump([] { return false; }, 20ms);
+    }
+    XTestFakeButtonEvent(connection, 1, False, CurrentTime);
+    XSync(connection, False);
+    movePointerAway();
+}
+
+void PlayerSession::wheel(const std::string& place, int notches)
+{
+    platform::Point at = screenPoint(place);
+    Display* connection = platform::display();
+    XTestFakeMotionEvent(connection, -1, at.x, at.y, CurrentTime);
+    XSync(connection, False);
+    unsigned button = notches > 0 ? Button4 : Button5;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(connection, button, True, CurrentTime);
+        XTestFakeButtonEvent(connection, button, False, CurrentTime);
+    }
+    XSync(connection, False);
+    movePointerAway();
+}
+
+platform::Point PlayerSession::screenPoint(const std::string& place) const
+{
+    platform::Point inWindow = host::placePosition(host::parsePlace(place).value());
+    platform::Rect window = playerRect();
+    return {window.left + inWindow.x, window.top + inWindow.y};
+}
+
+void PlayerSession::movePointerAway()
+{
     // Away from every window, so that nothing stays hot or shows a tooltip.
     XWarpPointer(platform::display(), None, platform::rootWindow(), 0, 0, 0, 0, 1279, 0);
     pump([] { return false; }, 100ms);

@@ -56,6 +56,11 @@ public:
 
     void click(const std::string& place);
     void clickAt(platform::Point windowPoint);
+    // Presses the left button at one named place, moves the pointer in steps to another and
+    // releases it there, as a hand drags a thumb.
+    void drag(const std::string& fromPlace, const std::string& toPlace);
+    // Turns the mouse wheel over a named place, away from the user for positive notches.
+    void wheel(const std::string& place, int notches);
 
     platform::WindowHandle playerWindow() const { return playerWindow_; }
     platform::Rect playerRect() const;
@@ -67,6 +72,8 @@ public:
     std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
 
 private:
+    platform::Point screenPoint(const std::string& place) const;
+    void movePointerAway();
     void observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam);
 
     std::unique_ptr<host::HostWindow> host_;
