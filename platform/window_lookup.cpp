@@ -111,8 +111,9 @@ WindowHandle findTopLevelWindow(std::string_view className, std::string_view tit
     Window root = DefaultRootWindow(connection);
     // Windows may vanish while they are examined; their errors are trapped and they do not match.
     X11ErrorTrap trap(connection);
-    auto candidates = clientList(connection, root);
-    for (Window window : candidates ? *candidates : rootChildren(connection, root)) {
+    std::optional<std::vector<Window>> managed = clientList(connection, root);
+    const std::vector<Window> candidates = managed ? std::move(*managed) : rootChildren(connection, root);
+    for (Window window : candidates) {
         auto foundClass = windowClass(connection, window);
         if (!foundClass || *foundClass != className)
             continue;
