@@ -10,6 +10,7 @@
 
 #include "engine/display_rect.h"
 #include "tests/engine/video_playback.h"
+#include "tools/test_media/test_picture.h"
 
 namespace movira::test {
 namespace {
@@ -44,6 +45,16 @@ TEST_P(PlaysEveryPicture, InOrderWithIncreasingPts)
     }
     EXPECT_EQ(shown_.front().number, 0);
     EXPECT_DOUBLE_EQ(sync_->videoClock.pts(), shown_.back().pts);
+    // The bar's colour where the generator drew it and grey beside it: swapped chroma planes or
+    // a wrong chroma stride move or change them.
+    constexpr int Tolerance = 12;  // of lossy coding
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const ShownPicture& p = shown_[i];
+        ASSERT_NEAR(p.barBlue, test_media::BarBlue, Tolerance) << "picture " << i;
+        ASSERT_NEAR(p.barRed, test_media::BarRed, Tolerance) << "picture " << i;
+        ASSERT_NEAR(p.besideBlue, test_media::NeutralChroma, Tolerance) << "picture " << i;
+        ASSERT_NEAR(p.besideRed, test_media::NeutralChroma, Tolerance) << "picture " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysEveryPicture,
