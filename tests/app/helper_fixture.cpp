@@ -50,10 +50,15 @@ pid_t HelperFixture::startNamed(const std::string& name)
     EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
     started.push_back(pid);
     // The process carries its name once the kernel has run the new image.
-    for (int i = 0; i < 200; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         std::error_code error;
         if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename() == name)
             break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the copy named " << name << " did not start";
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pid;
