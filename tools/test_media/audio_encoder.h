@@ -13,6 +13,7 @@ struct AudioSettings {
   int sampleRate = 48000;
   double seconds = 5.0;
   bool globalHeader = true;
+  int bitRate = 128000;
 };
 
 // Encodes a stereo sine tone with the named encoder in its first supported sample format.
