@@ -150,23 +150,21 @@ TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
     EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
 }
 
-// What the reader does for a seek while paused: the queues get a new serial, then playback and
-// the clocks are unpaused with the step flag raised. One picture of the new position is shown and
-// playback is paused again.
+// What the reader does for a seek while paused: the queues get a new serial and the step flag is
+// raised. One picture of the new position is shown while playback stays paused.
 TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
 {
     ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {320, 240}));
     startFeeding(WaitForRewindRequest);
     while (shownCount() < 10)
         std::this_thread::sleep_for(5ms);
-    state_->paused = sync_->togglePause(false, 0);
+    state_->paused = true;
     std::this_thread::sleep_for(200ms);
     const int shownBeforeSeek = shownCount();
 
     rewindNow();
     while (!rewound())
         std::this_thread::sleep_for(5ms);
-    state_->paused = sync_->togglePause(true, 0);
     output_->pipeline()->timing.step = true;
     std::this_thread::sleep_for(600ms);
 
