@@ -433,6 +433,8 @@ void Window::paint()
     layout_.root->paint(cr, clientRect(), scale_);
     cairo_destroy(cr);
     surface_->present();
+    XFlush(connection_);
+    onPainted();
 }
 
 void Window::destroy()
@@ -496,8 +498,9 @@ void Window::handleEvent(const XEvent& event)
         if (drag_->active()) {
             drag_->move({event.xmotion.x_root, event.xmotion.y_root});
         } else {
-            pointer_->move(toClient(event.xmotion.x, event.xmotion.y));
-            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, false);
+            Point p = toClient(event.xmotion.x, event.xmotion.y);
+            pointer_->move(p);
+            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, p, false);
         }
         break;
     case ButtonRelease:
@@ -527,20 +530,27 @@ void Window::handleEvent(const XEvent& event)
     }
 }
 
-void Window::updateTooltip(Point rootPointer, bool pressed)
+void Window::updateTooltip(Point rootPointer, Point clientPointer, bool pressed)
 {
     lastPointer_ = rootPointer;
     Control* hot = pressed ? nullptr : pointer_->hot();
-    if (hot == tooltipControl_)
+    std::string text = hot ? hot->tooltipAt(clientPointer) : std::string();
+    if (hot == tooltipControl_) {
+        // A tooltip naming what lies under the pointer (a slider's value) follows it.
+        if (tooltip_->isShown() && text != tooltipText_)
+            tooltip_->show(text, rootPointer, scale_);
+        tooltipText_ = text;
         return;
+    }
     hideTooltip();
     tooltipControl_ = hot;
-    if (!hot || hot->tooltip().empty())
+    tooltipText_ = text;
+    if (text.empty())
         return;
     tooltipTimer_ = EventLoop::instance().startTimer(TooltipDelay, [this] {
         tooltipTimer_ = 0;
-        if (tooltipControl_ && tooltipControl_->isShown())
-            tooltip_->show(tooltipControl_->tooltip(), lastPointer_, scale_);
+        if (tooltipControl_ && tooltipControl_->isShown() && !tooltipText_.empty())
+            tooltip_->show(tooltipText_, lastPointer_, scale_);
     });
 }
 
@@ -585,7 +595,7 @@ void Window::onButtonPress(const XEvent& press)
     }
     if (event.button != Button1)
         return;
-    updateTooltip({event.x_root, event.y_root}, true);
+    updateTooltip({event.x_root, event.y_root}, p, true);
     if (inCaption(p)) {
         Control* under = layout_.root->controlAt(p);
         bool passThrough = true;

@@ -99,6 +99,8 @@ protected:
 
     // Called once the layout is built.
     virtual void initWindow() {}
+    // Called after each painting has reached the X server, for whatever draws over the layout.
+    virtual void onPainted() {}
     // Every notification; the base passes "click" on to onClick.
     virtual void notify(const Notification& notification);
     // Standard buttons: "closebtn" closes with 1; "minbtn", "maxbtn", "restorebtn" send the
@@ -128,7 +130,7 @@ private:
     void onButtonPress(const XEvent& event);
     Point toClient(int x, int y) const;
     // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
-    void updateTooltip(Point rootPointer, bool pressed);
+    void updateTooltip(Point rootPointer, Point clientPointer, bool pressed);
     void hideTooltip();
     void placeShadow();
     bool inCaption(Point p) const;
@@ -145,6 +147,7 @@ private:
     bool mapped_ = false;
     int tooltipTimer_ = 0;
     Control* tooltipControl_ = nullptr;
+    std::string tooltipText_;
     Point lastPointer_;
     Layout layout_;
     int scale_ = 1;

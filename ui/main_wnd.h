@@ -59,8 +59,8 @@ public:
     void selectFilePage(FilePage page);
     void fillLabels();
     void closePreview(PreviewResult result);
-    // True when playback started.
-    bool openAndPlay(bool audioDisplay);
+    // Starts opening the previewed file off the window thread; false when there is nothing to open.
+    bool beginOpen(bool audioDisplay);
     void placeVideoWindow();
     void onPosition(std::int64_t position, std::int64_t duration);
 
@@ -78,6 +78,15 @@ private:
     static void reportPosition(void* window, double position, double duration);
 
     void findControls();
+    void onOpenFinished();
+    void describeBarControls();
+    bool isPlaying() const;
+    void showPlayState();
+    void setVolume(int volume);
+    void toggleMute();
+    void hideEndOverlay();
+    // Starts playing the opened file; false when nothing can be played.
+    bool play();
     void createVideoWindow();
     void showVideoWindow(bool show);
     MediaArea mediaArea() const;
@@ -116,6 +125,10 @@ private:
     toolkit::Slider* playSeek_ = nullptr;
     toolkit::Label* timeLab_ = nullptr;
     toolkit::Slider* audioSlid_ = nullptr;
+    toolkit::Control* audioOnOff_ = nullptr;
+    // What the playback did last as the window saw it: reached the end (and not started again).
+    bool ended_ = false;
+    int volumeBeforeMute_ = 0;
 };
 
 }  // namespace movira

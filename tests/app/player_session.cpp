@@ -91,6 +91,19 @@ bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> 
     return line && startRaw({*line});
 }
 
+bool PlayerSession::startOn(const std::string& path)
+{
+    std::filesystem::path file(path);
+    host::PreviewDescription description;
+    description.titleText = file.filename().string();
+    description.filePathName = path;
+    description.filePath = file.parent_path().string();
+    description.fileName = file.filename().string();
+    description.declaredSize = 1 << 20;
+    auto line = host::buildLaunchLine(description);
+    return line && startRaw({*line});
+}
+
 bool PlayerSession::startRaw(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command{MOVIRA_PLAYER};

@@ -43,6 +43,8 @@ public:
 
     // Starts the player on a fresh copy of `media` (a path, or a name in the generated test media).
     bool start(const std::string& media, std::optional<std::int64_t> declaredSize = {});
+    // Starts the player on `path` itself, not a copy (the player deletes it at the end).
+    bool startOn(const std::string& path);
     // Starts the player with these arguments (nothing of the host's preparation).
     bool startRaw(const std::vector<std::string>& arguments);
 
