@@ -55,8 +55,10 @@ bool endProcessesByName(const char16_t* name, int fallbacksLeft)
     if (!processes)
         return false;
     std::string wanted = toAnsi(name);
-    auto found = std::find_if(processes->begin(), processes->end(),
-                              [&](const auto& process) { return equalIgnoringAsciiCase(process.imageName, wanted); });
+    // Players of other users on the same machine share the name but are not ours to end.
+    auto found = std::find_if(processes->begin(), processes->end(), [&](const auto& process) {
+        return equalIgnoringAsciiCase(process.imageName, wanted) && platform::mayTerminate(process.pid);
+    });
     if (found == processes->end())
         return false;
     platform::terminateProcess(found->pid);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/audio_output.h"
+#include "engine/av_headers.h"
 #include "engine/demuxer.h"
 #include "engine/input_opener.h"
 
@@ -249,6 +250,7 @@ void PlayerController::silenceUnplayableAudio()
 {
     if (playback_->audioStreamIndex < 0 || audioOutput_->hardwareBufferSize() >= 0)
         return;
+    av_log(nullptr, AV_LOG_WARNING, "No sound device could be opened: playback continues without sound.\n");
     playback_->audioQueue.abort();
     playback_->audioQueue.flush();
 }

@@ -92,6 +92,11 @@ std::optional<std::vector<ProcessEntry>> processSnapshot()
     return processes;
 }
 
+bool mayTerminate(pid_t pid)
+{
+    return pid > 0 && (pid == getpid() || kill(pid, 0) == 0);
+}
+
 bool terminateProcess(pid_t pid)
 {
     if (pid <= 0)

@@ -29,4 +29,8 @@ std::string executableOfProcess(pid_t pid);
 // signalled (gone, or not ours to end).
 bool terminateProcess(pid_t pid);
 
+// Whether terminateProcess may end the process: the calling process itself, or one the caller
+// may signal (not another user's).
+bool mayTerminate(pid_t pid);
+
 }  // namespace movira::platform

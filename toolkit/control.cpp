@@ -20,6 +20,12 @@ void Control::mouseUp(Point p)
         notify("click");
 }
 
+void Control::activateByKey()
+{
+    if (clickable_ && enabled_)
+        notify("click");
+}
+
 void fillRect(cairo_t* cr, const Rect& rect, Color color)
 {
     if ((color >> 24) == 0 || isEmpty(rect))

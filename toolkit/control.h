@@ -87,6 +87,8 @@ public:
     virtual void mouseDown(Point) { pressed_ = clickable_; }
     virtual void mouseMove(Point) {}
     virtual void mouseUp(Point p);
+    // What Enter or Space does to the focused control: a clickable control sends "click".
+    virtual void activateByKey();
     // steps > 0 up, < 0 down. Returns whether the control used it.
     virtual bool wheel(int) { return false; }
 

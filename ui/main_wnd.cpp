@@ -394,7 +394,11 @@ void CMainWnd::skip(double seconds)
 
 void CMainWnd::seekToSlider()
 {
-    int second = playSeek_->value();
+    seekTo(playSeek_->value());
+}
+
+void CMainWnd::seekTo(int second)
+{
     if (!player_ || !player_->playback())
         return;
     PlaybackState& playback = *player_->playback();
@@ -446,6 +450,61 @@ void CMainWnd::onClick(const toolkit::Notification& notification)
         toggleMute();
     else
         CXMLWnd::onClick(notification);
+}
+
+bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
+{
+    if (key.key == platform::VK_ESCAPE) {
+        closePreview(PreviewResult::Closed);
+        return true;
+    }
+    // The playback keys act on what the preview tab shows.
+    if (!isPreviewTabShown() || !player_ || !player_->playback())
+        return false;
+    return onPlaybackKey(key);
+}
+
+bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
+{
+    const int volumeStep = PlayerController::VolumeMax / 10;
+    switch (key.key) {
+    case platform::VK_SPACE:
+        togglePlayPause();
+        return true;
+    case platform::VK_LEFT:
+        skip(key.shift ? -SkipSeconds : -ArrowSkipSeconds);
+        return true;
+    case platform::VK_RIGHT:
+        skip(key.shift ? SkipSeconds : ArrowSkipSeconds);
+        return true;
+    case platform::VK_NEXT:
+        skip(-SkipSeconds);
+        return true;
+    case platform::VK_PRIOR:
+        skip(SkipSeconds);
+        return true;
+    case platform::VK_HOME:
+        seekTo(0);
+        return true;
+    case platform::VK_UP:
+        setVolume(std::min(audioSlid_->value() + volumeStep, PlayerController::VolumeMax));
+        return true;
+    case platform::VK_DOWN:
+        setVolume(std::max(audioSlid_->value() - volumeStep, 0));
+        return true;
+    case 'M':
+        toggleMute();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// As a click on the play/pause button.
+void CMainWnd::togglePlayPause()
+{
+    playPauseOpt_->setSelected(!playPauseOpt_->isSelected());
+    onPlayPauseChanged();
 }
 
 std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,

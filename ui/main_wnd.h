@@ -43,6 +43,8 @@ enum class FilePage : int {
 inline constexpr std::int64_t MaxPreviewBytes = 2147483648;
 // How far the control bar's skip buttons jump.
 inline constexpr double SkipSeconds = 30.0;
+// How far Left and Right jump.
+inline constexpr double ArrowSkipSeconds = 5.0;
 
 // The preview window: title bar, three view tabs and their pages. It announces itself to the
 // host, waits for the host's start message, plays the file in the video window through the
@@ -70,6 +72,7 @@ protected:
     void initWindow() override;
     void notify(const toolkit::Notification& notification) override;
     void onClick(const toolkit::Notification& notification) override;
+    bool onKeyDown(const platform::KeyStroke& key) override;
     std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
                                       bool& handled) override;
 
@@ -95,6 +98,9 @@ private:
     void onPlayPauseChanged();
     void skip(double seconds);
     void seekToSlider();
+    void seekTo(int second);
+    bool onPlaybackKey(const platform::KeyStroke& key);
+    void togglePlayPause();
     void stopPlayer();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;

@@ -10,7 +10,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <X11/keysym.h>
+
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace movira::test {
@@ -234,6 +237,131 @@ TEST_F(PlayerWithRecordedSound, TheSpeakerMutesAndUnmutes)
     ASSERT_TRUE(restored.has_value());
     EXPECT_NEAR(double(*restored) / *full, 1.0, 0.1);
 
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+class Keyboard : public PlayerEndToEnd {
+protected:
+    // The clock of the forty-second clip shows one of the seconds first..last.
+    bool waitForClockBetween(int first, int last)
+    {
+        reference.showPage(0, MediaPage);
+        platform::Rect clock = reference.controlRect("timeLab");
+        platform::Rect mine = reference.screenRect();
+        std::vector<std::vector<std::uint32_t>> candidates;
+        for (int second = first; second <= last; ++second) {
+            char text[32];
+            std::snprintf(text, sizeof text, "00:00:%02d/00:00:40", second);
+            reference.setText("timeLab", text);
+            candidates.push_back(grabScreen({mine.left + clock.left, mine.top + clock.top, mine.left + clock.right,
+                                             mine.top + clock.bottom})
+                                     .rgb);
+        }
+        return pump([&] {
+            platform::Rect player = session.playerRect();
+            auto shown = grabScreen({player.left + clock.left, player.top + clock.top, player.left + clock.right,
+                                     player.top + clock.bottom})
+                             .rgb;
+            return std::find(candidates.begin(), candidates.end(), shown) != candidates.end();
+        }, 10s);
+    }
+};
+
+struct KeyStep {
+    const char* name;
+    unsigned long key;
+    bool shift;
+    int first;  // the clock lands on a second in first..last
+    int last;
+};
+
+// Each key moves the playback of the forty-second clip; each step starts where the one before
+// left it.
+TEST_F(Keyboard, KeysMoveThePlayback)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
+    ASSERT_TRUE(waitForClockBetween(1, 1));
+    session.focusPlayer();
+    const KeyStep steps[] = {
+        {"Right", XK_Right, false, 6, 8},          {"Left", XK_Left, false, 1, 4},
+        {"Shift+Right", XK_Right, true, 31, 35},   {"Page Down", XK_Next, false, 1, 6},
+        {"Page Up", XK_Prior, false, 31, 37},      {"Shift+Left", XK_Left, true, 1, 8},
+        {"Home", XK_Home, false, 0, 2},
+    };
+    for (const KeyStep& step : steps) {
+        session.pressKey(step.key, step.shift);
+        EXPECT_TRUE(waitForClockBetween(step.first, step.last)) << step.name;
+    }
+
+    // Space pauses (the clock stands still and the button shows play) and plays on.
+    session.pressKey(XK_space);
+    reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
+    pump([] { return false; }, 100ms);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s));
+    pump([] { return false; }, 300ms);
+    platform::Rect clock = reference.controlRect("timeLab");
+    platform::Rect player = session.playerRect();
+    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right,
+                            player.top + clock.bottom};
+    Pixels paused = grabScreen(onScreen);
+    pump([] { return false; }, 1500ms);
+    EXPECT_EQ(grabScreen(onScreen).rgb, paused.rgb) << "the clock stands still while paused";
+    session.pressKey(XK_space);
+    EXPECT_TRUE(waitForClockBetween(3, 6)) << "Space plays on";
+
+    session.pressKey(XK_Escape);
+    expectPreviewEndedWith(0);
+}
+
+// Tab moves the focus ring to the data tab (after the caption's close button and the first two
+// tabs) and Enter selects it; Space on the focused preview tab selects that one again.
+TEST_F(Keyboard, TabAndEnterSelectThePages)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
+    session.focusPlayer();
+    for (int i = 0; i < 4; ++i)
+        session.pressKey(XK_Tab);
+    session.pressKey(XK_Return);
+    EXPECT_TRUE(pump([&] { return !isMapped(videoWindow()); }, 5s)) << "the data tab hides the video";
+    session.pressKey(XK_Tab, true);
+    session.pressKey(XK_Tab, true);
+    session.pressKey(XK_space);
+    EXPECT_TRUE(pump([&] { return isMapped(videoWindow()); }, 5s)) << "the preview tab shows the video again";
+    session.pressKey(XK_Escape);
+    expectPreviewEndedWith(0);
+}
+
+// Down five times lowers the volume by half, M mutes and unmutes to that, Up five times brings
+// the full volume back.
+TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    std::optional<int> full;
+    for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
+        full = nextPeak(0ms);
+    ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
+    session.focusPlayer();
+
+    struct VolumeStep {
+        const char* name;
+        unsigned long key;
+        int presses;
+        double share;  // of the full volume
+    };
+    const VolumeStep steps[] = {
+        {"Down", XK_Down, 5, 0.53},
+        {"M mutes", XK_m, 1, 0.0},
+        {"M unmutes", XK_m, 1, 0.53},
+        {"Up", XK_Up, 5, 1.0},
+    };
+    for (const VolumeStep& step : steps) {
+        for (int i = 0; i < step.presses; ++i)
+            session.pressKey(step.key);
+        std::optional<int> peak = nextPeak(500ms);
+        ASSERT_TRUE(peak.has_value()) << step.name;
+        EXPECT_NEAR(double(*peak) / *full, step.share, 0.08) << step.name;
+    }
     session.click("close");
     expectPreviewEndedWith(0);
 }

@@ -63,6 +63,10 @@ public:
     void drag(const std::string& fromPlace, const std::string& toPlace);
     // Turns the mouse wheel over a named place, away from the user for positive notches.
     void wheel(const std::string& place, int notches);
+    // Gives the player's window the keyboard focus, as a click on it would under a window manager.
+    void focusPlayer();
+    // Presses and releases the key of an X key symbol (XK_...), with Shift held when asked.
+    void pressKey(unsigned long keySymbol, bool shift = false);
 
     platform::WindowHandle playerWindow() const { return playerWindow_; }
     platform::Rect playerRect() const;
