@@ -224,17 +224,17 @@ TEST_F(PlayerWithRecordedSound, TheSpeakerMutesAndUnmutes)
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     std::optional<int> full;
     for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
-        full = nextPeak(0ms);
+        full = nextPeak();
     ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
 
     session.click("speaker");
-    std::optional<int> muted = nextPeak(500ms);
-    ASSERT_TRUE(muted.has_value());
+    std::optional<int> muted = levelAfterAChangeFrom(*full);
+    ASSERT_TRUE(muted.has_value()) << "the sound did not change";
     EXPECT_LT(*muted, *full / 50);
 
     session.click("speaker");
-    std::optional<int> restored = nextPeak(500ms);
-    ASSERT_TRUE(restored.has_value());
+    std::optional<int> restored = levelAfterAChangeFrom(*muted);
+    ASSERT_TRUE(restored.has_value()) << "the sound did not change";
     EXPECT_NEAR(double(*restored) / *full, 1.0, 0.1);
 
     session.click("close");
@@ -339,7 +339,7 @@ TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     std::optional<int> full;
     for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
-        full = nextPeak(0ms);
+        full = nextPeak();
     ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
     session.focusPlayer();
 
@@ -355,12 +355,14 @@ TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
         {"M unmutes", XK_m, 1, 0.53},
         {"Up", XK_Up, 5, 1.0},
     };
+    int level = *full;
     for (const VolumeStep& step : steps) {
         for (int i = 0; i < step.presses; ++i)
             session.pressKey(step.key);
-        std::optional<int> peak = nextPeak(500ms);
-        ASSERT_TRUE(peak.has_value()) << step.name;
+        std::optional<int> peak = levelAfterAChangeFrom(level);
+        ASSERT_TRUE(peak.has_value()) << step.name << ": the sound did not change";
         EXPECT_NEAR(double(*peak) / *full, step.share, 0.08) << step.name;
+        level = *peak;
     }
     session.click("close");
     expectPreviewEndedWith(0);

@@ -48,7 +48,6 @@ private:
     fs::path folder_;
 };
 
-
 inline constexpr int LoadingPage = 0;
 inline constexpr int MediaPage = 4;
 inline constexpr int FailedPage = 5;
@@ -100,7 +99,8 @@ protected:
         EXPECT_EQ(*session.closedResult, result);
         auto status = session.waitExit();
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
         if (previewStarted)
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
         else
@@ -150,11 +150,9 @@ protected:
         return error ? 0 : size;
     }
 
-    // The loudest sample of the next window the player writes once `settle` has passed (time for
-    // a change to reach the sound device); nothing when no sound comes.
-    std::optional<int> nextPeak(std::chrono::milliseconds settle)
+    // The loudest sample of the next window the player writes; nothing when no sound comes.
+    std::optional<int> nextPeak()
     {
-        pump([] { return false; }, settle);
         std::uintmax_t begin = written() & ~std::uintmax_t(1);
         if (!pump([&] { return written() >= begin + WindowBytes; }, 10s))
             return std::nullopt;
@@ -166,6 +164,26 @@ protected:
         for (std::int16_t sample : samples)
             peak = std::max(peak, std::abs(int(sample)));
         return peak;
+    }
+
+    // The level the sound settles at after a change away from `before`: the peak of the first of
+    // two like windows once the level has moved off `before`; nothing when no change comes.
+    std::optional<int> levelAfterAChangeFrom(int before)
+    {
+        constexpr int Moved = 1600, Steady = 330;  // a tenth and a fiftieth of the tone's peak
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::optional<int> previous;
+        bool moved = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::optional<int> peak = nextPeak();
+            if (!peak)
+                return std::nullopt;
+            moved = moved || std::abs(*peak - before) > Moved;
+            if (moved && previous && std::abs(*peak - *previous) <= Steady)
+                return previous;
+            previous = moved ? peak : std::nullopt;
+        }
+        return std::nullopt;
     }
 
     const std::string soundFile = "/tmp/movira-e2e-sound-" + std::to_string(getpid()) + ".raw";
