@@ -3,6 +3,7 @@
 #include "app/host_link.h"
 #include "app/single_instance_guard.h"
 #include "platform/com_initialisation.h"
+#include "platform/sound_system.h"
 #include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
@@ -41,6 +42,7 @@ void runPreview(platform::WindowHandle host)
 int main()
 {
     platform::initX11Threads();
+    platform::quietSoundSystemMessages();
     if (!SingleInstanceGuard::acquire())
         return 0;
     platform::coInitialize();

@@ -79,6 +79,11 @@ void Slider::moveThumbTo(int x)
     }
 }
 
+std::string Slider::tooltipAt(Point p) const
+{
+    return describeValue_ ? describeValue_(valueAt(p.x)) : Control::tooltipAt(p);
+}
+
 void Slider::paint(cairo_t* cr, const Rect& clip, int scale)
 {
     if (!needsPaint(clip))

@@ -2,6 +2,9 @@
 
 #include "toolkit/control.h"
 
+#include <functional>
+#include <string>
+
 namespace movira::toolkit {
 
 // A horizontal slider: a track (bkimage), a fill up to the thumb (foreimage) and a thumb.
@@ -21,6 +24,9 @@ public:
     void setMaxValue(int value);
     int step() const { return step_; }
     bool isThumbHeld() const { return held_; }
+    // With a describer, the tooltip names the value under the pointer.
+    void setValueTooltip(std::function<std::string(int value)> describe) { describeValue_ = std::move(describe); }
+    std::string tooltipAt(Point p) const override;
 
     void setAttribute(std::string_view name, std::string_view value) override;
     bool acceptsPointer() const override { return true; }
@@ -48,6 +54,7 @@ private:
     ImageSpec thumbPushed_;
     bool hot_ = false;
     bool held_ = false;
+    std::function<std::string(int)> describeValue_;
 };
 
 }  // namespace movira::toolkit

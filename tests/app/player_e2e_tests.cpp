@@ -3,7 +3,7 @@
 // one player; the player's close ends every process named Movira.exe, so these run serially.
 #include <gtest/gtest.h>
 
-#include "tests/app/player_session.h"
+#include "tests/app/player_fixture.h"
 #include "tests/support/xvfb_environment.h"
 
 #include "platform/posted_messages.h"
@@ -22,38 +22,9 @@
 namespace movira::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Players of one user share one single-instance lock in the user's runtime folder: a player of
-// another test run on the machine would make every player started here a second instance, which
-// exits at once. The players of this program get a runtime folder of their own.
-class PrivateRuntimeFolder : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/movira-e2e-runtime-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-private:
-    fs::path folder_;
-};
-
+// Registered by each test program that uses the fixtures.
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 [[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
-
-constexpr int LoadingPage = 0;
-constexpr int MediaPage = 4;
-constexpr int FailedPage = 5;
-constexpr int TooLargePage = 7;
 
 // A picture of the given shape fitted into an area of `area`'s size and centred in it, in the
 // area's coordinates.
@@ -87,73 +58,6 @@ platform::Rect orangeArea(const Pixels& pixels)
     return area;
 }
 
-class PlayerEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // No sound card on a test machine; the dummy driver keeps real-time pace.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        loadSkinPackage();
-    }
-
-    // The player shows `page` of its file pages: the whole page area for the static pages, the
-    // recover strip for the media page (the rest of it is video and a moving control bar).
-    bool waitForPage(int page)
-    {
-        reference.showPage(0, page);
-        platform::Rect region = reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab");
-        return pump([&] { return looksLike(session, reference, region); }, 20s);
-    }
-
-    bool waitForClock(const std::string& text)
-    {
-        reference.showPage(0, MediaPage);
-        reference.setText("timeLab", text);
-        platform::Rect region = reference.controlRect("timeLab");
-        return pump([&] { return looksLike(session, reference, region); }, 10s);
-    }
-
-    platform::WindowHandle videoWindow() const
-    {
-        auto children = childrenOf(session.playerWindow());
-        return children.size() == 1 ? children.front() : platform::NoWindow;
-    }
-
-    platform::WindowHandle overlayWindow() const
-    {
-        auto overlays = windowsNamed("XMLWnd", "");
-        return overlays.size() == 1 ? overlays.front() : platform::NoWindow;
-    }
-
-    // The user's choice reached the host, the previewed file is gone (when a start message named
-    // it) and so is the player.
-    void expectPreviewEndedWith(std::intptr_t result, bool previewStarted = true)
-    {
-        ASSERT_TRUE(session.waitClosed());
-        EXPECT_EQ(*session.closedResult, result);
-        EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s))
-            << "the host is enabled again after the close";
-        auto status = session.waitExit();
-        ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-        if (previewStarted)
-            EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
-        else
-            EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
-    }
-
-    void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
-    {
-        ASSERT_TRUE(session.start(media, declaredSize));
-        ASSERT_TRUE(session.waitReady());
-        session.sendStart();
-        ASSERT_TRUE(waitForPage(MediaPage));
-    }
-
-    PlayerSession session;
-    ReferenceWindow reference;
-};
 
 TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseReportsClosed)
 {
@@ -314,75 +218,6 @@ TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
     expectPreviewEndedWith(0);
 }
 
-// The player's sound written by SDL's disk audio driver: signed 16-bit samples, interleaved at
-// the device's format.
-class PlayerWithRecordedSound : public PlayerEndToEnd {
-protected:
-    // A tenth of a second of 48 kHz stereo.
-    static constexpr std::uintmax_t WindowBytes = 48000 / 10 * 2 * 2;
-
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
-        // Twice a device buffer's 21 ms: the file plays at half speed, leaving time for every
-        // change of volume before its end.
-        setenv("SDL_DISKAUDIODELAY", "42", 1);
-    }
-
-    void TearDown() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
-        fs::remove(soundFile);
-    }
-
-    std::uintmax_t written() const
-    {
-        std::error_code error;
-        std::uintmax_t size = fs::file_size(soundFile, error);
-        return error ? 0 : size;
-    }
-
-    // The loudest sample of the next window the player writes; nothing when no sound comes.
-    std::optional<int> nextPeak()
-    {
-        std::uintmax_t begin = written() & ~std::uintmax_t(1);
-        if (!pump([&] { return written() >= begin + WindowBytes; }, 10s))
-            return std::nullopt;
-        std::ifstream file(soundFile, std::ios::binary);
-        file.seekg(std::streamoff(begin));
-        std::vector<std::int16_t> samples(WindowBytes / 2);
-        file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(WindowBytes));
-        int peak = 0;
-        for (std::int16_t sample : samples)
-            peak = std::max(peak, std::abs(int(sample)));
-        return peak;
-    }
-
-    // The level the sound settles at after a change away from `before`: the peak of the first of
-    // two like windows once the level has moved off `before`; nothing when no change comes.
-    std::optional<int> levelAfterAChangeFrom(int before)
-    {
-        constexpr int Moved = 1600, Steady = 330;  // a tenth and a fiftieth of the tone's peak
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        std::optional<int> previous;
-        bool moved = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::optional<int> peak = nextPeak();
-            if (!peak)
-                return std::nullopt;
-            moved = moved || std::abs(*peak - before) > Moved;
-            if (moved && previous && std::abs(*peak - *previous) <= Steady)
-                return previous;
-            previous = moved ? peak : std::nullopt;
-        }
-        return std::nullopt;
-    }
-
-    const std::string soundFile = "/tmp/movira-e2e-sound-" + std::to_string(getpid()) + ".raw";
-};
 
 // The volume slider scales what is played: dragged to 0 it mutes, to the middle it halves the
 // amplitude, and each wheel notch over it adds one of its 128 steps.

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,19 @@ bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> 
         return false;
     preview_.emplace(std::move(std::get<host::PreparedPreview>(prepared)));
     auto line = host::buildLaunchLine(preview_->description);
+    return line && startRaw({*line});
+}
+
+bool PlayerSession::startOn(const std::string& path)
+{
+    std::filesystem::path file(path);
+    host::PreviewDescription description;
+    description.titleText = file.filename().string();
+    description.filePathName = path;
+    description.filePath = file.parent_path().string();
+    description.fileName = file.filename().string();
+    description.declaredSize = 1 << 20;
+    auto line = host::buildLaunchLine(description);
     return line && startRaw({*line});
 }
 
@@ -183,6 +197,26 @@ void PlayerSession::wheel(const std::string& place, int notches)
     }
     XSync(connection, False);
     movePointerAway();
+}
+
+void PlayerSession::focusPlayer()
+{
+    XSetInputFocus(platform::display(), playerWindow_, RevertToParent, CurrentTime);
+    XSync(platform::display(), False);
+}
+
+void PlayerSession::pressKey(unsigned long keySymbol, bool shift)
+{
+    Display* connection = platform::display();
+    unsigned shiftKey = XKeysymToKeycode(connection, XK_Shift_L);
+    unsigned key = XKeysymToKeycode(connection, keySymbol);
+    if (shift)
+        XTestFakeKeyEvent(connection, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(connection, key, True, CurrentTime);
+    XTestFakeKeyEvent(connection, key, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(connection, shiftKey, False, CurrentTime);
+    XSync(connection, False);
 }
 
 platform::Point PlayerSession::screenPoint(const std::string& place) const

@@ -43,6 +43,8 @@ public:
 
     // Starts the player on a fresh copy of `media` (a path, or a name in the generated test media).
     bool start(const std::string& media, std::optional<std::int64_t> declaredSize = {});
+    // Starts the player on `path` itself, not a copy (the player deletes it at the end).
+    bool startOn(const std::string& path);
     // Starts the player with these arguments (nothing of the host's preparation).
     bool startRaw(const std::vector<std::string>& arguments);
 
@@ -61,6 +63,10 @@ public:
     void drag(const std::string& fromPlace, const std::string& toPlace);
     // Turns the mouse wheel over a named place, away from the user for positive notches.
     void wheel(const std::string& place, int notches);
+    // Gives the player's window the keyboard focus, as a click on it would under a window manager.
+    void focusPlayer();
+    // Presses and releases the key of an X key symbol (XK_...), with Shift held when asked.
+    void pressKey(unsigned long keySymbol, bool shift = false);
 
     platform::WindowHandle playerWindow() const { return playerWindow_; }
     platform::Rect playerRect() const;
