@@ -2,7 +2,15 @@
 
 #include "toolkit/control.h"
 
+#include <vector>
+
 namespace movira::toolkit {
+
+// A stretch of a slider's value range, drawn over its track (the damaged parts of a file, say).
+struct SliderMark {
+    double from = 0;
+    double to = 0;
+};
 
 // A horizontal slider: a track (bkimage), a fill up to the thumb (foreimage) and a thumb.
 // Pressing on the thumb or the track takes hold of the thumb; releasing sends "valuechanged".
@@ -21,6 +29,8 @@ public:
     void setMaxValue(int value);
     int step() const { return step_; }
     bool isThumbHeld() const { return held_; }
+    // Stretches drawn in `color` over the track and its fill, under the thumb.
+    void setMarks(std::vector<SliderMark> marks, Color color);
 
     void setAttribute(std::string_view name, std::string_view value) override;
     bool acceptsPointer() const override { return true; }
@@ -34,6 +44,7 @@ public:
 
 private:
     Rect thumbRect() const;
+    void paintMarks(cairo_t* cr) const;
     int valueAt(int x) const;
     void moveThumbTo(int x);
 
@@ -48,6 +59,8 @@ private:
     ImageSpec thumbPushed_;
     bool hot_ = false;
     bool held_ = false;
+    std::vector<SliderMark> marks_;
+    Color markColor_ = 0;
 };
 
 }  // namespace movira::toolkit

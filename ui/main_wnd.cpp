@@ -18,6 +18,7 @@
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
 #include "ui/clock_text.h"
+#include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/uf_video.h"
@@ -78,6 +79,7 @@ CMainWnd::~CMainWnd()
     // Closed without closePreview (the system close command): no engine thread may outlive the
     // video window it draws into.
     stopPlayer();
+    integrity_.reset();
     videoWindow_.reset();
     endOverlay_.reset();
     deletePreviewedFile();
@@ -121,6 +123,7 @@ void CMainWnd::findControls()
     playSeek_ = find<toolkit::Slider>("playSeek");
     timeLab_ = find<toolkit::Label>("timeLab");
     audioSlid_ = find<toolkit::Slider>("audioSlid");
+    failCauseLabel_ = find<toolkit::Label>("FailCauseLabel");
 }
 
 void CMainWnd::createVideoWindow()
@@ -177,6 +180,17 @@ void CMainWnd::startPreview(bool audioDisplay)
     }
     if (!openAndPlay(audioDisplay))
         selectFilePage(FilePage::Failed);
+    startIntegrityCheck();
+}
+
+void CMainWnd::startIntegrityCheck()
+{
+    if (integrity_ || filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+        return;
+    integrity_ = std::make_unique<IntegrityDisplay>(
+        IntegrityDisplay::Places{fileInfoLabel_, utf8(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
+        hostWindow_);
+    integrity_->start(toAnsi(filePath_));
 }
 
 bool CMainWnd::openAndPlay(bool audioDisplay)
@@ -232,6 +246,7 @@ void CMainWnd::placeVideoWindow()
 void CMainWnd::closePreview(PreviewResult result)
 {
     stopPlayer();
+    integrity_.reset();
     deletePreviewedFile();
     if (platform::isWindow(handle()))
         platform::postMessage(handle(), platform::WM_CLOSE, int(result), 0);
@@ -374,6 +389,10 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
         return 0;
     case WM_POSITION_REPORT:
         onPosition(std::int64_t(wParam), std::int64_t(lParam));
+        return 0;
+    case WM_INTEGRITY_REPORT:
+        if (integrity_)
+            integrity_->update();
         return 0;
     default:
         handled = false;

@@ -13,6 +13,7 @@
 namespace movira {
 
 class CMedioEndShadeWnd;
+class IntegrityDisplay;
 class PlayerController;
 class UFVideo;
 
@@ -87,6 +88,7 @@ private:
     void skip(double seconds);
     void seekToSlider();
     void stopPlayer();
+    void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;
 
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<UFVideo> videoWindow_;
     std::unique_ptr<PlayerController> player_;
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
+    std::unique_ptr<IntegrityDisplay> integrity_;
     std::int32_t lastShownSecond_ = -1;
     // This window's handle for the engine threads' reports; set before the controller exists.
     platform::WindowHandle reportWindow_ = platform::NoWindow;
@@ -116,6 +119,7 @@ private:
     toolkit::Slider* playSeek_ = nullptr;
     toolkit::Label* timeLab_ = nullptr;
     toolkit::Slider* audioSlid_ = nullptr;
+    toolkit::Label* failCauseLabel_ = nullptr;
 };
 
 }  // namespace movira
