@@ -119,7 +119,7 @@ protected:
         EXPECT_EQ(*session.closedResult, result);
         auto status = session.waitExit();
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
         if (previewStarted)
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
         else
