@@ -195,7 +195,7 @@ void CMainWnd::startIntegrityCheck()
 
 bool CMainWnd::openAndPlay(bool audioDisplay)
 {
-    if (filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+    if (filePath_.empty() || !platform::isRegularFile(utf8(filePath_)))
         return false;
     if (!player_) {
         player_ = std::make_unique<PlayerController>();
