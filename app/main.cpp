@@ -6,6 +6,7 @@
 #include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/window_styles.h"
 #include "ui/main_wnd.h"
 #include "ui/skin_package_loader.h"
@@ -46,6 +47,7 @@ int main()
     loadSkinPackage();
     platform::WindowHandle host = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
     if (host != platform::NoWindow) {
+        toolkit::EventLoop::instance().acceptFromOtherClients(isAcceptedFromOtherProcesses);
         runPreview(host);
         platform::setWindowEnabled(host, true);
     }

@@ -260,6 +260,9 @@ void CMainWnd::closePreview(PreviewResult result)
     if (platform::isWindow(handle()))
         platform::postMessage(handle(), platform::WM_CLOSE, int(result), 0);
     platform::postMessage(hostWindow_, WM_PLAYER_CLOSED, int(result), 0);
+    // The process ends below before the modal run could enable the host; a host that does not
+    // enable itself again would stay locked.
+    platform::setWindowEnabled(hostWindow_, true);
     endProcessesByName(playerImageName_.c_str());
 }
 

@@ -149,6 +149,8 @@ protected:
     {
         ASSERT_TRUE(session.waitClosed());
         EXPECT_EQ(*session.closedResult, result);
+        EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s))
+            << "the host is enabled again after the close";
         auto status = session.waitExit();
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
@@ -541,6 +543,47 @@ TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
     pump([&] { return XQLength(connection) == 0 && XPending(connection) == 0; }, 5s);
     EXPECT_FALSE(session.closedResult.has_value());
     EXPECT_FALSE(fs::exists(session.previewedFile()));
+}
+
+// Another X client may post only what the host protocol needs (the start, and the restore of a
+// second player); closing, quitting, resizing and the player's own messages are dropped.
+TEST_F(PlayerEndToEnd, MessagesFromOtherClientsBeyondTheHostsAreIgnored)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    reference.setTexts(session.description());
+    platform::Rect before = session.playerRect();
+    const platform::MessageId PlaybackEnded = platform::WM_APP + 66;
+    const platform::MessageId Replay = platform::WM_APP + 67;
+    const platform::MessageId PositionReport = platform::WM_APP + 68;
+    const std::pair<platform::MessageId, std::intptr_t> spoofs[] = {
+        {platform::WM_CLOSE, 1},
+        {platform::WM_QUIT, 0},
+        {platform::WM_SYSCOMMAND, platform::SC_CLOSE},
+        {platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE},
+        {platform::WM_SYSCOMMAND, platform::SC_MINIMIZE},
+        {PlaybackEnded, 0},
+        {Replay, 0},
+        {PositionReport, 9999},
+    };
+    for (auto [message, wParam] : spoofs)
+        EXPECT_TRUE(platform::postMessage(session.playerWindow(), message, wParam, 0));
+
+    // The server hands the player its events in order: once the click's page shows, every
+    // message posted before it has been taken.
+    session.click("tab-info");
+    reference.showPage(2, LoadingPage);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    EXPECT_TRUE(session.playerRunning());
+    EXPECT_FALSE(session.closedResult.has_value());
+    EXPECT_TRUE(fs::exists(session.previewedFile()));
+    EXPECT_EQ(overlayWindow(), platform::NoWindow);
+    platform::Rect after = session.playerRect();
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), before.height());
+
+    session.click("close");
+    expectPreviewEndedWith(0, false);
 }
 
 TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
