@@ -16,6 +16,9 @@ inline constexpr platform::MessageId WM_PREVIEW_START = platform::WM_APP + 20;
 inline constexpr platform::MessageId WM_PLAYER_READY = platform::WM_APP + 72;
 // player -> host; wParam the PreviewResult, lParam 0.
 inline constexpr platform::MessageId WM_PLAYER_CLOSED = platform::WM_APP + 73;
+// player -> host, once the integrity check of the previewed file is done; wParam the verdict
+// (0 complete, 1 damaged, 2 cut short, 3 unplayable), lParam the playable share in thousandths.
+inline constexpr platform::MessageId WM_PREVIEW_VERDICT = platform::WM_APP + 74;
 // control bar -> main window, when the position reaches the duration.
 inline constexpr platform::MessageId WM_PLAYBACK_ENDED = platform::WM_APP + 66;
 // end-of-playback overlay -> its owner, the main window.

@@ -18,6 +18,7 @@
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
 #include "ui/clock_text.h"
+#include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/uf_video.h"
@@ -89,6 +90,7 @@ CMainWnd::~CMainWnd()
     // Closed without closePreview (the system close command): no engine thread may outlive the
     // video window it draws into.
     stopPlayer();
+    integrity_.reset();
     videoWindow_.reset();
     endOverlay_.reset();
     deletePreviewedFile();
@@ -135,6 +137,7 @@ void CMainWnd::findControls()
     timeLab_ = find<toolkit::Label>("timeLab");
     audioSlid_ = find<toolkit::Slider>("audioSlid");
     audioOnOff_ = findControl("audioOnOff");
+    failCauseLabel_ = find<toolkit::Label>("FailCauseLabel");
 }
 
 // The bar's tooltips name the keys that do the same; the seek slider's names the time under the
@@ -208,6 +211,17 @@ void CMainWnd::startPreview(bool audioDisplay)
     }
     if (!beginOpen(audioDisplay))
         selectFilePage(FilePage::Failed);
+    startIntegrityCheck();
+}
+
+void CMainWnd::startIntegrityCheck()
+{
+    if (integrity_ || filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+        return;
+    integrity_ = std::make_unique<IntegrityDisplay>(
+        IntegrityDisplay::Places{fileInfoLabel_, utf8(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
+        hostWindow_);
+    integrity_->start(toAnsi(filePath_));
 }
 
 bool CMainWnd::beginOpen(bool audioDisplay)
@@ -312,6 +326,7 @@ void CMainWnd::placeVideoWindow()
 void CMainWnd::closePreview(PreviewResult result)
 {
     stopPlayer();
+    integrity_.reset();
     deletePreviewedFile();
     if (platform::isWindow(handle()))
         platform::postMessage(handle(), platform::WM_CLOSE, int(result), 0);
@@ -571,6 +586,10 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
         return 0;
     case WM_OPEN_FINISHED:
         onOpenFinished();
+        return 0;
+    case WM_INTEGRITY_REPORT:
+        if (integrity_)
+            integrity_->update();
         return 0;
     default:
         handled = false;

@@ -13,6 +13,7 @@
 namespace movira {
 
 class CMedioEndShadeWnd;
+class IntegrityDisplay;
 class PlayerController;
 enum class PlayerReport : int;
 class UFVideo;
@@ -107,6 +108,7 @@ private:
     bool onPlaybackKey(const platform::KeyStroke& key);
     void togglePlayPause();
     void stopPlayer();
+    void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;
 
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<UFVideo> videoWindow_;
     std::unique_ptr<PlayerController> player_;
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
+    std::unique_ptr<IntegrityDisplay> integrity_;
     std::int32_t lastShownSecond_ = -1;
     // The open file gave its duration; without one the slider's range grows with the furthest
     // position played and the total reads "--:--:--" until the end.
@@ -143,6 +146,7 @@ private:
     // What the playback did last as the window saw it: reached the end (and not started again).
     bool ended_ = false;
     int volumeBeforeMute_ = 0;
+    toolkit::Label* failCauseLabel_ = nullptr;
 };
 
 }  // namespace movira

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/player_fixture.h"
+#include "tests/engine/damaged_copies.h"
 #include "tests/support/xvfb_environment.h"
 
 #include "platform/posted_messages.h"
 #include "platform/x11_connection.h"
+#include "ui/integrity_display.h"
 #include "ui/skin_package_loader.h"
+#include "tools/preview_host/launch_line.h"
 
 #include <X11/Xlib.h>
 #include <sys/wait.h>
@@ -25,6 +28,21 @@ namespace {
 // Registered by each test program that uses the fixtures.
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 [[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
+
+// The columns of `region` (window coordinates) where the player shows the integrity warning
+// colour in the region's middle row.
+std::vector<int> warningColumns(const PlayerSession& session, const platform::Rect& region)
+{
+    const platform::Rect player = session.playerRect();
+    const Pixels pixels = grabScreen({player.left + region.left, player.top + region.top, player.left + region.right,
+                                      player.top + region.bottom});
+    const int middle = pixels.rect.top + region.height() / 2;
+    std::vector<int> columns;
+    for (int x = 0; x < region.width(); ++x)
+        if (pixels.at(pixels.rect.left + x, middle) == (IntegrityWarningColor & 0xFFFFFF))
+            columns.push_back(region.left + x);
+    return columns;
+}
 
 // A picture of the given shape fitted into an area of `area`'s size and centred in it, in the
 // area's coordinates.
@@ -292,6 +310,8 @@ struct PageCase {
     std::optional<std::int64_t> declaredSize;
     bool removeBeforeStart;
     int page;
+    // What the integrity check names under the failure page's text.
+    const char* failCause = "";
 };
 
 void PrintTo(const PageCase& c, std::ostream* out)
@@ -310,6 +330,7 @@ TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
     if (c.removeBeforeStart)
         fs::remove(session.previewedFile());
     session.sendStart();
+    reference.setText("FailCauseLabel", c.failCause);
     ASSERT_TRUE(waitForPage(c.page));
     // A repeated start message shows the same page again. The player handles what reaches its
     // window in order: once the data tab that a later click asks for shows, the repeated start
@@ -332,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"LargestPlayedSize", "h264_aac.mp4", 2147483648, false, MediaPage},
                       PageCase{"OneByteTooLarge", "h264_aac.mp4", 2147483649, false, TooLargePage},
                       PageCase{"MissingFile", "h264_aac.mp4", {}, true, FailedPage},
-                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage},
-                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage}),
+                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空"},
+                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏"}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
@@ -468,6 +489,58 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     session.click("close");
     expectPreviewEndedWith(0);
     fs::remove_all(pattern);
+}
+
+// The integrity check of an intact file: the host hears "complete", the file-information tab
+// says so above the host's text, and the seek slider carries no warning mark.
+TEST_F(PlayerEndToEnd, AnIntactFileIsReportedCompleteOnTheInfoTabAndToTheHost)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 0);
+    EXPECT_EQ(session.verdict->second, 1000);
+    EXPECT_TRUE(warningColumns(session, reference.controlRect("playSeek")).empty());
+
+    session.click("tab-info");
+    reference.showPage(2, MediaPage);
+    reference.setText("FileInfoLabel", "完整性：可完整播放{n}" + host::displayValue(session.description().fileInfo));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("FileInfoLabel")); }, 10s));
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// A Matroska file cut in half: the host hears "cut short" with about half of it playable, and
+// the missing tail is marked on the seek slider from about where the data ends to its right end.
+TEST_F(PlayerEndToEnd, ACutFileMarksTheMissingTailOnTheSliderAndTheHostHearsCutShort)
+{
+    const std::string original = std::string(MOVIRA_TEST_MEDIA_DIR) + "/video_audio_subs.mkv";
+    const fs::path cut = fs::path(::testing::TempDir()) / ("movira-cut-" + std::to_string(getpid()) + ".mkv");
+    ASSERT_NO_FATAL_FAILURE(writeDamagedCopy(original, cut.string(), Damage::CutInHalf));
+    const double dataEnd = dataEndBefore(original, std::int64_t(fs::file_size(original) / 2));
+    constexpr double Duration = 5.0;
+
+    ASSERT_NO_FATAL_FAILURE(startPlaying(cut.string()));
+    fs::remove(cut);
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 2);
+    EXPECT_NEAR(double(session.verdict->second), dataEnd / Duration * 1000, 1000 / Duration);
+
+    // Values map to the thumb centre's travel; a second either way is the tolerance.
+    const platform::Rect slider = reference.controlRect("playSeek");
+    constexpr int ThumbWidth = 4;
+    const double pixelsPerSecond = (slider.width() - ThumbWidth) / Duration;
+    const double expectedStart = slider.left + ThumbWidth / 2.0 + dataEnd * pixelsPerSecond;
+    std::vector<int> marked;
+    EXPECT_TRUE(pump(
+        [&] {
+            marked = warningColumns(session, slider);
+            return !marked.empty() && marked.back() >= slider.right - ThumbWidth;
+        },
+        10s));
+    ASSERT_FALSE(marked.empty());
+    EXPECT_NEAR(marked.front(), expectedStart, pixelsPerSecond);
+    session.click("close");
+    expectPreviewEndedWith(0);
 }
 
 }  // namespace

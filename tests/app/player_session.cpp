@@ -59,9 +59,7 @@ PlayerSession::PlayerSession() : host_(host::HostWindow::create())
     // reference window in the bottom right one.
     XMoveWindow(platform::display(), host_->handle(), 0, 0);
     XSync(platform::display(), False);
-    currentObserver = [this](const platform::PostedMessage& posted) {
-        observe(posted.window, posted.message, posted.wParam);
-    };
+    currentObserver = [this](const platform::PostedMessage& posted) { observe(posted); };
 }
 
 PlayerSession::~PlayerSession()
@@ -69,9 +67,11 @@ PlayerSession::~PlayerSession()
     currentObserver = nullptr;
 }
 
-void PlayerSession::observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam)
+void PlayerSession::observe(const platform::PostedMessage& posted)
 {
-    if (window != host_->handle())
+    const platform::MessageId message = posted.message;
+    const std::intptr_t wParam = posted.wParam;
+    if (posted.window != host_->handle())
         return;
     if (message == WM_PLAYER_READY)
         playerWindow_ = platform::WindowHandle(wParam);
@@ -79,6 +79,8 @@ void PlayerSession::observe(platform::WindowHandle window, platform::MessageId m
         closedResult = wParam;
     else if (message == platform::WM_ENABLE)
         enableMessages.push_back(wParam);
+    else if (message == WM_PREVIEW_VERDICT)
+        verdict.emplace(wParam, posted.lParam);
 }
 
 bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> declaredSize)

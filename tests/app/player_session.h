@@ -4,6 +4,7 @@
 // host window of the right class and title, a temporary copy of a media file, the launch line,
 // the host's side of the messages, real pointer clicks (XTest) and pixels read back from the
 // server.
+#include "platform/posted_messages.h"
 #include "platform/window_handle.h"
 #include "tools/preview_host/child_process.h"
 #include "tools/preview_host/host_window.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace movira::test {
@@ -76,11 +78,13 @@ public:
 
     std::optional<std::intptr_t> closedResult;
     std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
+    // The integrity verdict the player told: its class and the playable share in thousandths.
+    std::optional<std::pair<std::intptr_t, std::intptr_t>> verdict;
 
 private:
     platform::Point screenPoint(const std::string& place) const;
     void movePointerAway();
-    void observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam);
+    void observe(const platform::PostedMessage& posted);
 
     std::unique_ptr<host::HostWindow> host_;
     std::optional<host::PreparedPreview> preview_;
