@@ -39,7 +39,7 @@ namespace {
 // Posting keeps the reports in the order they were made.
 constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
 // The engine's open, running off the window thread, is over.
-constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 69;
+constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 70;
 
 constexpr std::uint32_t VideoWindowStyle =
     toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;
