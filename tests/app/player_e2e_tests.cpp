@@ -520,6 +520,8 @@ TEST_F(PlayerEndToEnd, ACutFileMarksTheMissingTailOnTheSliderAndTheHostHearsCutS
     constexpr double Duration = 5.0;
 
     ASSERT_NO_FATAL_FAILURE(startPlaying(cut.string()));
+    // Paused, the thumb stays at the start: at the end it would sit over the marked tail.
+    session.click("play-pause");
     fs::remove(cut);
     ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
     EXPECT_EQ(session.verdict->first, 2);
