@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/audio_decoder.h"
@@ -25,9 +27,26 @@ namespace {
 // Default layouts never name the stereo-downmix channels; a device must not be asked for them.
 constexpr uint64_t DownmixChannels = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;
 
+constexpr const char* AudioDriverVariable = "SDL_AUDIODRIVER";
+
 uint64_t codecLayout(const AVCodecContext& codec)
 {
     return codec.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec.ch_layout.u.mask : 0;
+}
+
+// SDL offers its dummy driver only while the environment names it as the audio driver; the
+// choice the environment made before is restored once the driver is up.
+bool startDummyDriver()
+{
+    const char* chosen = std::getenv(AudioDriverVariable);
+    const std::optional<std::string> previous = chosen ? std::optional<std::string>(chosen) : std::nullopt;
+    setenv(AudioDriverVariable, "dummy", 1);
+    const bool started = SDL_AudioInit("dummy") == 0;
+    if (previous)
+        setenv(AudioDriverVariable, previous->c_str(), 1);
+    else
+        unsetenv(AudioDriverVariable);
+    return started;
 }
 
 // Without a sound device the file still plays, silently, on SDL's dummy driver: it takes the
@@ -40,7 +59,7 @@ bool switchToSilentDriver()
         return false;
     av_log(nullptr, AV_LOG_WARNING, "No sound device; playing on without sound\n");
     SDL_AudioQuit();
-    return SDL_AudioInit("dummy") == 0;
+    return startDummyDriver();
 }
 
 }  // namespace

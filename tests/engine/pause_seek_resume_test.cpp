@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "engine/seek_request.h"
+#include "tests/engine/player_harness.h"
+
+namespace movira::testing {
+namespace {
+
+constexpr auto PlayTimeout = 30s;
+constexpr auto StepTimeout = 10s;
+
+enum class Action {
+    Pause,
+    Resume,
+    SeekToTarget,
+    SeekToOne,
+    WaitForSeekTaken,  // until the reader took the seek (and raised the step of a paused seek)
+    WaitForStep,       // until a picture of the sought position was shown
+};
+
+struct Sequence {
+    const char* name;
+    const char* file;
+    int target;  // the second every sequence seeks to last
+    std::vector<Action> actions;
+};
+
+void PrintTo(const Sequence& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class PauseSeekResume : public PlayerTest, public ::testing::WithParamInterface<Sequence> {
+protected:
+    void perform(Action action)
+    {
+        PlaybackState& playback = *player_.playback();
+        switch (action) {
+        case Action::Pause:
+            player_.pause();
+            break;
+        case Action::Resume:
+            player_.resume();
+            break;
+        case Action::SeekToTarget:
+            log_.clear();
+            seekToSecond(playback, GetParam().target);
+            break;
+        case Action::SeekToOne:
+            seekToSecond(playback, 1);
+            break;
+        case Action::WaitForSeekTaken:
+            ASSERT_TRUE(waitUntil([&] { return !playback.seekRequest; }, StepTimeout)) << "the seek was not taken";
+            break;
+        case Action::WaitForStep: {
+            const SyncState& sync = *player_.sync();
+            const double target = GetParam().target;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return sync.videoClock.serial() == playback.videoQueue.serial()
+                           && sync.videoClock.pts() - sync.startTime >= target - 1;
+                },
+                StepTimeout))
+                << "no picture of the sought position was shown";
+            break;
+        }
+        }
+    }
+};
+
+// Whatever the order of pause, seek and resume, playback ends up playing from the sought
+// position: the engine is not paused, the clocks run, and the positions go on from the target
+// (the reader lands on the key frame before it) to the end.
+TEST_P(PauseSeekResume, EndsPlayingFromTheSoughtPositionWithRunningClocks)
+{
+    const double duration = start(GetParam().file);
+    const double target = GetParam().target;
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    for (const Action action : GetParam().actions) {
+        perform(action);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_FALSE(player_.isPaused());
+    EXPECT_FALSE(player_.playback()->paused);
+    ASSERT_TRUE(log_.waitFor([target](const Report& r) { return r.position == target + 1; }, PlayTimeout))
+        << "playback did not go on from the sought position";
+    const SyncState& sync = *player_.sync();
+    for (const MediaClock* clock : {&sync.audioClock, &sync.videoClock, &sync.externalClock})
+        EXPECT_FALSE(clock->isPaused());
+    const double before = sync.masterClock();
+    EXPECT_TRUE(waitUntil([&] { return sync.masterClock() >= before + 0.2; }, StepTimeout)) << "the clock stands";
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    for (const Report& r : log_.reports())
+        EXPECT_GE(r.position, target - 1) << "a position before the sought one";
+}
+
+using enum Action;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PauseSeekResume,
+    ::testing::Values(
+        Sequence{"PauseSeekResumeAfterTheStep", "h264_aac.mp4", 3, {Pause, SeekToTarget, WaitForStep, Resume}},
+        Sequence{"PauseSeekResumeDuringTheStep", "h264_aac.mp4", 3, {Pause, SeekToTarget, WaitForSeekTaken, Resume}},
+        Sequence{"PauseSeekResumeAtOnce", "h264_aac.mp4", 3, {Pause, SeekToTarget, Resume}},
+        Sequence{"SeekPauseResume", "h264_aac.mp4", 3, {SeekToTarget, Pause, Resume}},
+        Sequence{"PauseResumeSeek", "h264_aac.mp4", 3, {Pause, Resume, SeekToTarget}},
+        Sequence{"PauseTwoSeeksResume", "h264_aac.mp4", 3, {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, WaitForStep, Resume}},
+        Sequence{"PauseSeekPauseResume", "h264_aac.mp4", 3, {Pause, SeekToTarget, Pause, Resume}},
+        // Without moving pictures there is no step to wait for.
+        Sequence{"SongPauseSeekResume", "long_cover.mp3", 60, {Pause, SeekToTarget, Resume}},
+        Sequence{"SongPauseTwoSeeksResume", "long_cover.mp3", 60, {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, Resume}},
+        Sequence{"SongSeekPauseResume", "long_cover.mp3", 60, {SeekToTarget, Pause, Resume}}),
+    [](const ::testing::TestParamInfo<Sequence>& tested) { return tested.param.name; });
+
+}  // namespace
+}  // namespace movira::testing

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/seek_request.h"
+#include "tests/engine/player_harness.h"
+
+namespace movira::testing {
+namespace {
+
+constexpr auto PlayTimeout = 30s;
+constexpr auto SeekTimeout = 10s;
+
+std::vector<double> positionsOf(const std::vector<Report>& reports)
+{
+    std::vector<double> positions;
+    for (const Report& r : reports)
+        if (r.kind == PlayerReport::Position)
+            positions.push_back(r.position);
+    return positions;
+}
+
+// Where playback is now, in seconds from the file's start: the clock that leads.
+double playedPosition(const PlayerController& player)
+{
+    SyncState& sync = *const_cast<PlayerController&>(player).sync();
+    return sync.masterClock() - sync.startTime;
+}
+
+// A request made while another is pending is dropped: wait until the reader took the last one.
+bool waitUntilSeekTaken(PlayerController& player)
+{
+    const auto deadline = std::chrono::steady_clock::now() + SeekTimeout;
+    while (player.playback()->seekRequest) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The 70 s song with a cover picture: a skip of 30 s either way starts from the position being
+// heard, not from the cover's clock (which stands at the picture's time).
+TEST_F(PlayerTest, ThirtySecondSkipsOnASongWithACoverStartFromThePlayedPosition)
+{
+    const double duration = start("long_cover.mp3");
+    ASSERT_GT(duration, 65.0);
+    seekToSecond(*player_.playback(), 20);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 25.0; }, PlayTimeout));
+    ASSERT_TRUE(waitUntilSeekTaken(player_));
+    for (const double delta : {30.0, -30.0}) {
+        const double from = playedPosition(player_);
+        ASSERT_FALSE(std::isnan(from));
+        log_.clear();
+        seekRelative(*player_.playback(), *player_.sync(), delta);
+        const double target = from + delta;
+        // The reader reports the target it seeks to, then the audio clock plays on from there.
+        ASSERT_TRUE(log_.waitFor([target](const Report& r) { return r.position >= std::floor(target) + 5; },
+                                 PlayTimeout))
+            << "no playback on from " << target << " s";
+        const std::vector<double> positions = positionsOf(log_.reports());
+        ASSERT_FALSE(positions.empty());
+        EXPECT_NEAR(positions.front(), target, 1.0) << "skipped " << delta << " s from " << from << " s";
+        for (const double position : positions)
+            EXPECT_GE(position, std::floor(target) - 1) << "a position before the skip's target";
+        ASSERT_TRUE(waitUntilSeekTaken(player_));
+    }
+    EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+}
+
+// With no sound device a song plays silently at the pace of real time: the audio clock runs,
+// each second is reported, the waveform gets the decoded samples and the end comes.
+TEST_F(PlayerTest, ASongPlaysToItsEndWithoutASoundDevice)
+{
+    // The disk driver cannot create its file: no device opens.
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/movira-audio.raw", 1);
+    const double duration = start("audio_only.wav");
+    ASSERT_EQ(duration, 3.0);
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "no end reported";
+    EXPECT_EQ(positionsOf(log_.reports()), (std::vector<double>{0.0, 1.0, 2.0}));
+    EXPECT_GT(player_.sync()->sampleRing.writeIndex, 0) << "the waveform got no samples";
+}
+
+}  // namespace
+}  // namespace movira::testing
