@@ -23,11 +23,11 @@ std::vector<double> positionsOf(const std::vector<Report>& reports)
     return positions;
 }
 
-// Where playback is now, in seconds from the file's start: the clock that leads.
-double playedPosition(const PlayerController& player)
+// Where the song being heard is now, in seconds from the file's start.
+double heardPosition(PlayerController& player)
 {
-    SyncState& sync = *const_cast<PlayerController&>(player).sync();
-    return sync.masterClock() - sync.startTime;
+    const SyncState& sync = *player.sync();
+    return sync.audioClock.read() - sync.startTime;
 }
 
 // A request made while another is pending is dropped: wait until the reader took the last one.
@@ -52,7 +52,7 @@ TEST_F(PlayerTest, ThirtySecondSkipsOnASongWithACoverStartFromThePlayedPosition)
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 25.0; }, PlayTimeout));
     ASSERT_TRUE(waitUntilSeekTaken(player_));
     for (const double delta : {30.0, -30.0}) {
-        const double from = playedPosition(player_);
+        const double from = heardPosition(player_);
         ASSERT_FALSE(std::isnan(from));
         log_.clear();
         seekRelative(*player_.playback(), *player_.sync(), delta);
