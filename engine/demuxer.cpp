@@ -1,5 +1,6 @@
 #include "engine/demuxer.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "engine/audio_stall_watch.h"
@@ -13,15 +14,14 @@ namespace movira {
 
 namespace {
 
-constexpr unsigned ReaderWaitMicroseconds = 10'000;
+// A real-time input that has nothing yet is asked again after this long.
+constexpr unsigned RetryMicroseconds = 10'000;
+// The longest wait of the reader, so that the audio stall watch keeps looking while it waits.
+constexpr auto StallCheckPeriod = std::chrono::milliseconds(500);
 // Reads failing this many times in a row without reaching the end mean a damaged input whose
 // remaining packets cannot be reached: the reader treats it as the end.
 constexpr int MaxFailedReads = 100;
 
-void readerWait()
-{
-    av_usleep(ReaderWaitMicroseconds);
-}
 
 bool isCoverPicture(const AVStream* stream)
 {
@@ -44,6 +44,17 @@ bool queuesAreFull(const PlaybackState& playback)
            || (isSupplied(playback.videoQueue, playback.videoStreamIndex)
                && isSupplied(playback.audioQueue, playback.audioStreamIndex)
                && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex));
+}
+
+// Waits until `done` holds or a request needs the reader: an abort, a seek or a change of pause.
+template <typename Done>
+void waitUntil(PlaybackState& playback, Done done)
+{
+    playback.wake.waitFor(
+        [&] {
+            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.lastPaused;
+        },
+        StallCheckPeriod);
 }
 
 void followPause(PlaybackState& playback)
@@ -131,7 +142,7 @@ public:
         if (result_ == AVERROR_EOF || (io && (avio_feof(io) || io->error))
             || (result_ != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
             return true;
-        readerWait();
+        av_usleep(RetryMicroseconds);
         return false;
     }
 
@@ -155,24 +166,29 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
     InputReader reader(playback);
     AudioStallWatch audioWatch;
     bool eof = false;
+    // The decoders take one end packet each and drop any later one until a seek.
+    bool endQueued = false;
     while (!playback.abortRequest) {
         followPause(playback);
         if (playback.seekRequest) {
             carryOutSeek(playback, sync);
             eof = false;
+            endQueued = false;
         }
         giveUpStalledAudio(playback, audioWatch);
         if (buffering < 1 && queuesAreFull(playback)) {
-            readerWait();
+            waitUntil(playback, [&] { return !queuesAreFull(playback); });
             continue;
         }
         if (eof) {
-            queueEndPackets(playback);
-            readerWait();
+            if (!endQueued)
+                queueEndPackets(playback);
+            endQueued = true;
             if (queuedBytes(playback) <= 0) {
                 playback.ended = true;
                 return AVERROR_EOF;
             }
+            waitUntil(playback, [&] { return queuedBytes(playback) <= 0; });
             eof = false;
             continue;
         }

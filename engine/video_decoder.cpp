@@ -1,9 +1,7 @@
 #include "engine/video_decoder.h"
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "engine/av_handles.h"
 #include "engine/media_clock.h"
@@ -13,8 +11,6 @@
 
 namespace movira {
 namespace {
-
-constexpr auto PausePoll = std::chrono::milliseconds(10);
 
 struct FrameFree {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
@@ -53,8 +49,7 @@ void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
     for (;;) {
-        while (state_.paused && !queue.isAborted())
-            std::this_thread::sleep_for(PausePoll);
+        state_.wake.wait([&] { return !state_.paused || queue.isAborted(); });
         pipeline_.decoding = false;
         int serial = 0;
         if (queue.get(packet_.get(), &serial) < 0)

@@ -75,14 +75,19 @@ void VideoOutput::startThreads()
 void VideoOutput::runRefresh()
 {
     PlaybackState& state = *state_;
-    double remaining = 0.0;
-    while (!state.videoQueue.isAborted()) {
-        if (remaining > 0)
-            av_usleep(unsigned(remaining * 1000000.0));
-        remaining = RefreshPeriod;
-        if (!state.paused)
-            refreshVideo(state, *sink_, subtitles_.get(), pipeline_->pictures, pipeline_->timing, *sync_,
-                         remaining);
+    const PacketFifo& queue = state.videoQueue;
+    while (!queue.isAborted()) {
+        if (state.paused) {
+            state.wake.wait([&] { return !state.paused || queue.isAborted(); });
+            continue;
+        }
+        double remaining = RefreshIdleWait;
+        refreshVideo(state, *sink_, subtitles_.get(), pipeline_->pictures, pipeline_->timing, *sync_, remaining);
+        PictureRing& pictures = pipeline_->pictures;
+        if (remaining > 0 && pictures.count() == 0)
+            pictures.waitForSlot(queue, remaining);
+        else if (remaining > 0)
+            pictures.waitUnlessAborted(queue, remaining);
     }
 }
 
@@ -93,10 +98,10 @@ void VideoOutput::stopThreads()
         state_->videoQueue.abort();
         state_->subtitleQueue.abort();
     }
-    if (refreshThread_.joinable())
-        refreshThread_.join();
     if (pipeline_)
         pipeline_->pictures.wake();
+    if (refreshThread_.joinable())
+        refreshThread_.join();
     if (videoThread_.joinable())
         videoThread_.join();
     if (subtitles_)
