@@ -75,9 +75,14 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
         if (state.subtitle.stream && subtitles && subtitles->count() > 0)
             expireSubtitles(state, *subtitles, sync);
     }
-    if (state.displayMode == DisplayMode::Pictures)
+    if (state.displayMode == DisplayMode::Pictures) {
         sink.displayPicture(state, subtitles, pictures, sync);
+        // The picture is visible only once drawn: the clock counts its time from now.
+        if (!state.paused && !std::isnan(picture->pts))
+            sync.videoClock.set(picture->pts, picture->serial);
+    }
     pictures.advance();
+    remaining = 0.0;
     if (timing.step && !state.paused) {
         state.paused = sync.togglePause(false, state.readPauseResult);
         timing.step = false;
