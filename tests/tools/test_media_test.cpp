@@ -3,10 +3,13 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -263,6 +266,77 @@ TEST(GeneratedMedia, randomAndEmptyFilesHaveTheirSizes) {
   EXPECT_GT(std::set<char>(random.begin(), random.end()).size(), 250u);
   EXPECT_TRUE(fs::exists(mediaPath("empty.mp4")));
   EXPECT_EQ(fs::file_size(mediaPath("empty.mp4")), 0u);
+}
+
+// ---- damaged copies
+
+std::vector<char> damagedBytes(const std::string& name) { return readBytes(mediaPath("damaged/" + name)); }
+
+std::size_t zeroBytesIn(const std::vector<char>& bytes, std::size_t begin, std::size_t end) {
+  return static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(end), '\0'));
+}
+
+class DamagedCopies : public testing::TestWithParam<const char*> {
+ protected:
+  std::string stem() const { return fs::path(GetParam()).stem().string(); }
+  std::string extension() const { return fs::path(GetParam()).extension().string(); }
+  std::vector<char> copy(const std::string& damage) const { return damagedBytes(stem() + "." + damage + extension()); }
+};
+
+TEST_P(DamagedCopies, areCutAtTheirSharesOfTheBytes) {
+  const std::vector<char> intact = readBytes(mediaPath(GetParam()));
+  ASSERT_GT(intact.size(), 10000u);
+  for (int percent : {1, 10, 50, 90, 99}) {
+    char name[8];
+    std::snprintf(name, sizeof name, "cut%02d", percent);
+    std::vector<char> cut = copy(name);
+    EXPECT_EQ(cut.size(), intact.size() * percent / 100) << name;
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), intact.begin())) << name;
+  }
+}
+
+TEST_P(DamagedCopies, haveTheirDamageAndNothingElse) {
+  const std::vector<char> intact = readBytes(mediaPath(GetParam()));
+  const std::size_t size = intact.size();
+  const std::size_t holeBegin = size * 30 / 100, holeEnd = std::min(size, holeBegin + 256 * 1024);
+  const std::size_t tailBegin = size * 90 / 100;
+  struct Expected {
+    const char* damage;
+    std::function<char(std::size_t)> byteAt;
+  };
+  const Expected cases[] = {
+      {"hole30", [&](std::size_t i) { return i >= holeBegin && i < holeEnd ? '\0' : intact[i]; }},
+      {"head4k", [&](std::size_t i) { return i < 4096 ? '\0' : intact[i]; }},
+      {"tail10", [&](std::size_t i) { return i >= tailBegin ? '\0' : intact[i]; }},
+      {"flip997",
+       [&](std::size_t i) {
+         bool flipped = i >= size / 10 && (i - size / 10) % 997 == 0;
+         return flipped ? static_cast<char>(intact[i] ^ 0xFF) : intact[i];
+       }},
+  };
+  for (const Expected& expected : cases) {
+    std::vector<char> damaged = copy(expected.damage);
+    ASSERT_EQ(damaged.size(), size) << expected.damage;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < size; ++i) wrong += damaged[i] != expected.byteAt(i);
+    EXPECT_EQ(wrong, 0u) << expected.damage;
+  }
+  // The zeroed spans really lose data: the intact file has content there.
+  EXPECT_LT(zeroBytesIn(intact, 0, 4096), 4096u);
+  EXPECT_LT(zeroBytesIn(intact, tailBegin, size), size - tailBegin);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedMedia, DamagedCopies,
+                         testing::Values("h264_aac.mp4", "video_audio_subs.mkv", "audio_subs.mkv", "audio_only.mp3",
+                                         "audio_only.wav", "audio_cover.mp3", "video_only.mp4", "size_change.ts"));
+
+TEST(GeneratedMedia, damagedFolderHoldsNineCopiesOfEachIntactMedium) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(mediaPath("damaged"))) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 8u * 9u);
+  EXPECT_TRUE(names.contains("size_change.flip997.ts"));
+  EXPECT_TRUE(names.contains("audio_only.cut01.wav"));
 }
 
 // ---- the generator itself

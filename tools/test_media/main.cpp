@@ -1,4 +1,5 @@
-// make_test_media <folder> [--bench]: writes the generated test media into <folder>.
+// make_test_media <folder> [--bench] [--damaged]: writes the generated test media into <folder>;
+// --damaged adds the damaged copies of its media in <folder>/damaged.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "tools/test_media/damaged_set.h"
 #include "tools/test_media/media_set.h"
 
 namespace {
@@ -17,6 +19,7 @@ using movira::test_media::BenchMedia;
 struct Arguments {
   std::string folder;
   BenchMedia bench = BenchMedia::Skip;
+  bool damaged = false;
 };
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -25,6 +28,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     std::string_view argument = argv[index];
     if (argument == "--bench")
       arguments.bench = BenchMedia::Include;
+    else if (argument == "--damaged")
+      arguments.damaged = true;
     else if (arguments.folder.empty() && !argument.empty() && !argument.starts_with("--"))
       arguments.folder = argument;
     else
@@ -39,12 +44,13 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::optional<Arguments> arguments = parseArguments(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: make_test_media <folder> [--bench]\n");
+    std::fprintf(stderr, "usage: make_test_media <folder> [--bench] [--damaged]\n");
     return 2;
   }
   // The encoders' progress chatter would bury real errors in the build log.
   av_log_set_level(AV_LOG_ERROR);
   movira::test_media::Status status = movira::test_media::makeTestMedia(arguments->folder, arguments->bench);
+  if (status.ok() && arguments->damaged) status = movira::test_media::makeDamagedMedia(arguments->folder);
   if (!status.ok()) {
     std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());
     return 1;
