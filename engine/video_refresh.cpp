@@ -49,6 +49,8 @@ bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaini
         return false;
     }
     timing.frameTimer = timing.frameTimer + delay;
+    if (delay > 0 && time - timing.frameTimer > delay / 2)
+        timing.lateCount += 1;
     if (delay > 0 && time - timing.frameTimer > ResyncThreshold)
         timing.frameTimer = time;
     return true;
@@ -80,6 +82,8 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
         // The picture is visible only once drawn: the clock counts its time from now.
         if (!state.paused && !std::isnan(picture->pts))
             sync.videoClock.set(picture->pts, picture->serial);
+        timing.drawnSerial = picture->serial;
+        timing.drawnCount += 1;
     }
     pictures.advance();
     remaining = 0.0;

@@ -31,7 +31,7 @@ namespace movira::bench {
 
 namespace {
 
-constexpr const char* BenchFile = "bench_1080p.mp4";
+constexpr const char* BenchFile = "bench_1080p_camera.mp4";
 constexpr int DefaultRuns = 7;
 // The pause between two read-backs of the video window once the start message went: shorter
 // sharpens the first-picture figure but takes CPU from the player on a small machine.
