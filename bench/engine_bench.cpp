@@ -99,10 +99,10 @@ void printLarge(const std::string& path)
 {
     const PlaybackFigures playback = measurePlayback(path, OutputWidth, OutputHeight, false);
     const int expected = static_cast<int>(std::lround(10.0 * FramesPerSecond));
-    std::printf("%s: %s after %.2f s, %.3f CPU s per s, %d of %d pictures drawn (%d not drawn), %d late "
+    std::printf("%s: %s after %.2f s, %.3f CPU s per s of media, %d of %d pictures drawn (%d not drawn), %d late "
                 "(target 0 late for H.264), first picture %.1f ms\n",
                 path.c_str(), playback.ended ? "ended" : "DID NOT END", playback.playedSeconds,
-                playback.playedSeconds > 0 ? playback.cpuSeconds / playback.playedSeconds : NAN,
+                playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN,
                 playback.drawnPictures, expected, std::max(expected - playback.drawnPictures, 0),
                 playback.latePictures, playback.firstPictureMs);
 }
@@ -126,10 +126,12 @@ int run(const std::string& folder)
     std::printf("Movira engine benchmark: %s into %dx%d, %ld online CPUs\n", path.c_str(), OutputWidth, OutputHeight,
                 sysconf(_SC_NPROCESSORS_ONLN));
     const PlaybackFigures playback = measurePlayback(path, OutputWidth, OutputHeight, true);
-    const double cpuPerSecond = playback.playedSeconds > 0 ? playback.cpuSeconds / playback.playedSeconds : NAN;
-    std::printf("playback: %s after %.2f s, %.2f CPU s = %.3f CPU s per s of playback; %d pictures drawn, %d late\n",
+    // Per second of media, as the floors are: a run stretched by a busy machine costs no less.
+    const double cpuPerSecond = playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN;
+    std::printf("playback: %s after %.2f s, %.2f CPU s = %.3f CPU s per s of the %.0f s file; %d pictures drawn, "
+                "%d late\n",
                 playback.ended ? "ended" : "DID NOT END", playback.playedSeconds, playback.cpuSeconds, cpuPerSecond,
-                playback.drawnPictures, playback.latePictures);
+                playback.mediaSeconds, playback.drawnPictures, playback.latePictures);
 
     const FloorResult decode = measureFloor(path, FloorStage::Decode, OutputWidth, OutputHeight);
     const FloorResult convert = measureFloor(path, FloorStage::Convert, OutputWidth, OutputHeight);

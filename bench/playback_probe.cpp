@@ -134,6 +134,7 @@ PlaybackFigures measurePlayback(const std::string& path, int width, int height, 
     figures.cpuSeconds = after.cpu - before.cpu;
     figures.wakeupsPerSecond = double(after.wakeups - before.wakeups) / figures.playedSeconds;
     figures.ended = watch.ended;
+    figures.mediaSeconds = watch.duration;
     if (const FrameTiming* timing = timingOf(player)) {
         figures.drawnPictures = timing->drawnCount;
         figures.latePictures = timing->lateCount;

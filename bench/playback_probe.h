@@ -8,6 +8,7 @@ namespace movira::bench {
 struct PlaybackFigures {
     bool ended = false;            // the end of the file was reported
     double playedSeconds = 0.0;    // wall time from resume to the end report
+    double mediaSeconds = 0.0;     // the file's duration as the player reported it
     double cpuSeconds = 0.0;       // CPU time of the player's threads over the same span
     double wakeupsPerSecond = 0.0; // the player's threads' voluntary context switches per second
     int drawnPictures = 0;         // pictures drawn over the same span

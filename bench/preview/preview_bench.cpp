@@ -39,7 +39,7 @@ constexpr int DefaultWatchIntervalMs = 5;
 // A run that shows no picture in this time is reported as failed, not waited for.
 constexpr double RunLimitSeconds = 20;
 constexpr double ReadyTargetMs = 300;
-constexpr double FirstPictureTargetMs = 150;
+constexpr double FirstPictureTargetMs = 120;
 constexpr const char* ReadyPrefix = "ready: player window ";
 
 struct Programs {
