@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -22,10 +20,6 @@ void HelperFixture::SetUp()
     std::string pattern = (fs::temp_directory_path() / "movira-helpers-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     scratch = pattern;
-    toolFolder = scratch / "tools";
-    toolLog = scratch / "tools.log";
-    fs::create_directory(toolFolder);
-    originalPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     originalFolder = fs::current_path();
 }
 
@@ -35,7 +29,6 @@ void HelperFixture::TearDown()
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    setenv("PATH", originalPath.c_str(), 1);
     fs::current_path(originalFolder);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
@@ -57,10 +50,15 @@ pid_t HelperFixture::startNamed(const std::string& name)
     EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
     started.push_back(pid);
     // The process carries its name once the kernel has run the new image.
-    for (int i = 0; i < 200; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         std::error_code error;
         if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename() == name)
             break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the copy named " << name << " did not start";
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pid;
@@ -82,29 +80,6 @@ bool HelperFixture::waitEnded(pid_t pid, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-void HelperFixture::logTool(const std::string& tool)
-{
-    std::string real;
-    std::istringstream folders(originalPath);
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (real.empty() && access((folder + "/" + tool).c_str(), X_OK) == 0)
-            real = folder + "/" + tool;
-    ASSERT_FALSE(real.empty()) << tool;
-    fs::path stand_in = toolFolder / tool;
-    writeFile(stand_in, "#!/bin/sh\necho \"" + tool + " $*\" >> '" + toolLog.string() + "'\nexec '" + real + "' \"$@\"\n");
-    fs::permissions(stand_in, fs::perms::owner_all);
-    setenv("PATH", (toolFolder.string() + ":" + originalPath).c_str(), 1);
-}
-
-std::vector<std::string> HelperFixture::toolCalls() const
-{
-    std::vector<std::string> calls;
-    std::istringstream log(readFile(toolLog));
-    for (std::string line; std::getline(log, line);)
-        calls.push_back(line);
-    return calls;
 }
 
 std::string readFile(const fs::path& path)

@@ -6,6 +6,7 @@
 
 #include "tools/test_media/audio_encoder.h"
 #include "tools/test_media/bench_media.h"
+#include "tools/test_media/channel_layout_media.h"
 #include "tools/test_media/cover_encoder.h"
 #include "tools/test_media/muxer.h"
 #include "tools/test_media/pending_file.h"
@@ -131,6 +132,7 @@ Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
   if (status.ok()) status = writeVideoOnly(folder);
   if (status.ok()) status = writeSizeChange(folder);
   if (status.ok()) status = writeRandomAndEmpty(folder);
+  if (status.ok()) status = writeChannelLayoutFiles(folder);
   if (status.ok() && bench == BenchMedia::Include) status = writeBenchMedia(folder);
   return status;
 }
