@@ -93,20 +93,18 @@ TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
     sync->videoClock.setPaused(true);
     sync->audioClock.setPaused(true);
     DriftAverager averager;
-    averager.threshold = 0.001;
     averager.syncState = sync.get();
     if (c.averagerLinked)
         sync->averager = &averager;
 
-    for (int i = 0; i < DriftAverager::SettleCount; ++i)
-        ASSERT_EQ(wantedSampleCount(*sync, 1152, 44100), 1152) << "still settling at frame " << i;
-    EXPECT_EQ(wantedSampleCount(*sync, 1152, 44100), c.expected);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(wantedSampleCount(*sync, 1152), c.expected) << "frame " << frame;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WantedSampleCount, AudioFollowsTheVideoClock,
-    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.002, 1152 + 88},
-                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.002, 1152 - 88},
+    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.002, 1152 + 5},  // 0.002 × 1152 ÷ 0.5
+                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.002, 1152 - 5},
                     FollowCase{"ClampedToTenPercent", 0, true, 0.05, 1267},
                     FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
                     FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
