@@ -49,7 +49,11 @@ void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
     for (;;) {
-        state_.wake.wait([&] { return !state_.paused || queue.isAborted(); });
+        // Paused, the decoder still fills the picture ring, so that a single step or a resume finds the
+        // next pictures ready; then it waits for the resume without taking packets.
+        state_.wake.wait([&] {
+            return !state_.paused || queue.isAborted() || pipeline_.pictures.count() < PictureRingLimit;
+        });
         pipeline_.decoding = false;
         int serial = 0;
         if (queue.get(packet_.get(), &serial) < 0)
