@@ -24,12 +24,12 @@ struct EndWatch {
     std::atomic<bool> ended{false};
     std::atomic<double> duration{0.0};
 
-    static void record(void* watch, double position, double duration)
+    static void record(void* watch, PlayerReport kind, double, double duration)
     {
         auto* self = static_cast<EndWatch*>(watch);
-        if (duration != 0.0)
+        if (kind == PlayerReport::Opened)
             self->duration = duration;
-        else if (position == self->duration.load())
+        else if (kind == PlayerReport::Ended)
             self->ended = true;
     }
 };

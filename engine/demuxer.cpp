@@ -14,14 +14,14 @@ namespace movira {
 
 namespace {
 
-// A real-time input that has nothing yet is asked again after this long.
+// A read that failed without reaching the end (a real-time input with nothing yet, a damaged
+// stretch) is tried again after this long.
 constexpr unsigned RetryMicroseconds = 10'000;
 // The longest wait of the reader, so that the audio stall watch keeps looking while it waits.
 constexpr auto StallCheckPeriod = std::chrono::milliseconds(500);
 // Reads failing this many times in a row without reaching the end mean a damaged input whose
 // remaining packets cannot be reached: the reader treats it as the end.
 constexpr int MaxFailedReads = 100;
-
 
 bool isCoverPicture(const AVStream* stream)
 {
@@ -33,17 +33,29 @@ int queuedBytes(const PlaybackState& playback)
     return playback.videoQueue.byteSize() + playback.audioQueue.byteSize() + playback.subtitleQueue.byteSize();
 }
 
-bool isSupplied(const PacketFifo& queue, int streamIndex)
+// A stream takes packets from the reader: it exists and is still played (a cover picture's
+// packets are dropped, and an aborted queue takes none).
+bool takesPackets(const PacketFifo& queue, int streamIndex, const AVStream* stream = nullptr)
 {
-    return queue.packetCount() > MinQueuePackets || streamIndex < 0 || queue.isAborted();
+    return streamIndex >= 0 && !queue.isAborted() && !isCoverPicture(stream);
 }
 
+bool isSupplied(const PacketFifo& queue, int streamIndex, const AVStream* stream = nullptr)
+{
+    return !takesPackets(queue, streamIndex, stream) || queue.packetCount() > MinQueuePackets;
+}
+
+// With no stream left to take packets there is nothing to rest for: the reader reads on to the end.
 bool queuesAreFull(const PlaybackState& playback)
 {
-    return queuedBytes(playback) > MaxQueueBytes
-           || (isSupplied(playback.videoQueue, playback.videoStreamIndex)
-               && isSupplied(playback.audioQueue, playback.audioStreamIndex)
-               && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex));
+    const bool anyTaker = takesPackets(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
+                          || takesPackets(playback.audioQueue, playback.audioStreamIndex)
+                          || takesPackets(playback.subtitleQueue, playback.subtitleStreamIndex);
+    return anyTaker
+           && (queuedBytes(playback) > MaxQueueBytes
+               || (isSupplied(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
+                   && isSupplied(playback.audioQueue, playback.audioStreamIndex)
+                   && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex)));
 }
 
 // Waits until `done` holds or a request needs the reader: an abort, a seek or a change of pause.
@@ -79,16 +91,13 @@ void queueCoverPicture(PlaybackState& playback)
     av_packet_free(&copy);
 }
 
-// A seek made while paused shows one picture of the new position: the clocks run until the
-// refresh has shown it and pauses them again.
+// A seek made while paused shows one picture of the new position: the refresh shows it while
+// playback and the clocks stay paused. Without moving pictures there is nothing to step to.
 void stepAfterSeek(PlaybackState& playback, SyncState& sync)
 {
-    if (FrameTiming* timing = sync.frameTiming.load()) {
-        timing->frameTimer = timing->frameTimer + secondsNow() + sync.videoClock.drift() - sync.videoClock.pts();
-        playback.paused = sync.togglePause(playback.paused, playback.readPauseResult);
+    if (FrameTiming* timing = sync.frameTiming.load(); timing && sync.movingPictures) {
         timing->step = true;
-    } else {
-        playback.paused = sync.togglePause(playback.paused, playback.readPauseResult);
+        playback.wake.notify();  // the paused decoder and refresh wait for the step
     }
 }
 
@@ -166,14 +175,11 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
     InputReader reader(playback);
     AudioStallWatch audioWatch;
     bool eof = false;
-    // The decoders take one end packet each and drop any later one until a seek.
-    bool endQueued = false;
     while (!playback.abortRequest) {
         followPause(playback);
         if (playback.seekRequest) {
             carryOutSeek(playback, sync);
             eof = false;
-            endQueued = false;
         }
         giveUpStalledAudio(playback, audioWatch);
         if (buffering < 1 && queuesAreFull(playback)) {
@@ -181,18 +187,17 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
             continue;
         }
         if (eof) {
-            if (!endQueued)
-                queueEndPackets(playback);
-            endQueued = true;
+            // The end packets went out once when the end was reached; now the queues drain.
             if (queuedBytes(playback) <= 0) {
                 playback.ended = true;
                 return AVERROR_EOF;
             }
             waitUntil(playback, [&] { return queuedBytes(playback) <= 0; });
-            eof = false;
             continue;
         }
         eof = reader.readOne();
+        if (eof)
+            queueEndPackets(playback);
     }
     return reader.result();
 }

@@ -25,6 +25,7 @@ struct DisplaySurface {
     int height = 0;
     SDL_Surface* surface = nullptr;   // owned by SDL
     DisplayRect lastPictureRect;      // where the last picture went
+    const PictureSlot* lastPicture = nullptr;  // the slot shown last, for drawing it again
 };
 
 // State shared by the drawing operations: the surface, the picture's default size and the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,18 @@
 namespace movira {
 
 class AudioOutput;
+class InputOpener;
+
+// What a report of the controller tells its window.
+enum class PlayerReport : int {
+    Opened = 0,    // a file was opened: (0, its duration, 0 when unknown or when the open failed)
+    Position = 1,  // playback reached a new whole second: (that second, 0)
+    Ended = 2,     // playback really ended: (where it ended, 0); the duration when that is known
+};
+
+// Receives the controller's reports, positions in seconds from the start of the file, from the
+// window thread (Opened) or from engine threads. It must not wait for an engine thread.
+using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double position, double duration);
 
 // Initialises SDL's timer, audio and video once per process: 1 when SDL is up, -1 when it could
 // not be started.
@@ -35,19 +48,29 @@ public:
     void setOutputWindow(unsigned long window);
     // Where the video output learns the window's size; without one each picture's own size is used.
     void setWindowSizeQuery(WindowSizeQuery query);
-    // Receives (position, duration) in seconds; a duration of 0 means none is given.
-    void setPositionCallback(PositionCallback callback, void* userData);
+    void setPositionCallback(PlayerReportCallback callback, void* userData);
 
     // Opens path (stopping a different file first): 1 on success, -1 when it cannot be played.
-    // Reports (0, duration) after opening another path.
+    // Reports Opened after opening another path.
     int open(const std::string& path, DisplayMode mode);
+    // Starts opening path on a thread of its own (stopping a different file first), so that a
+    // slow file never holds up the caller; `opened` is called from that thread once the open is
+    // over (at once when the path is already open). finishOpen then completes it.
+    void beginOpen(const std::string& path, DisplayMode mode, std::function<void()> opened);
+    // On the caller's thread: 1 when the file is open, -1 when it cannot be played, 0 while the
+    // open still runs. Reports (0, duration) when it completes an open.
+    int finishOpen();
     // Starts playback, or continues it after pause; after the end, starts from the beginning.
     void resume();
     // Starts playback again after the end (the paused state is left as it is).
     void play();
     void pause();
     void setVolume(int volume);
-    // Joins every engine thread and closes the file; harmless when nothing is open.
+    // Draws again the picture or waveform shown last, e.g. after the window was covered or
+    // hidden while paused or after the end.
+    void redrawPicture();
+    // Joins every engine thread and closes the file; harmless when nothing is open. An open still
+    // running is given up, waiting for it no longer than a tenth of a second.
     void stop();
 
     // What the window thread needs for seek requests; null while no file is open.
@@ -66,7 +89,9 @@ private:
     void drainPictures();
     void reportEnd();
     void closeAudioDevice();
-    void report(double position, double duration);
+    void report(PlayerReport kind, double position, double duration);
+    double knownDuration() const;
+    void setPausedClocks(bool paused);
     static void onEnginePosition(void* controller, double position, double duration);
 
     std::string path_;
@@ -78,12 +103,16 @@ private:
     std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<VideoOutput> videoOutput_;
     std::thread worker_;
+    std::unique_ptr<InputOpener> opener_;
     // The position reports come from the audio thread, the refresh and the worker.
     std::mutex reportMutex_;
     bool endReported_ = false;  // guarded by reportMutex_
     std::atomic<int64_t> lastReportedSecond_{-1};
+    // The furthest whole second reported since the file was opened: the end of a file without a
+    // known duration.
+    std::atomic<int64_t> furthestSecond_{0};
     WindowSizeQuery windowSize_;
-    PositionCallback positionCallback_ = nullptr;
+    PlayerReportCallback positionCallback_ = nullptr;
     void* positionUserData_ = nullptr;
 };
 

@@ -12,11 +12,6 @@
 namespace movira {
 namespace {
 
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
 // One decoder and the thread's view of it.
 class PictureDecoder {
 public:
@@ -49,10 +44,12 @@ void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
     for (;;) {
-        // Paused, the decoder still fills the picture ring, so that a single step or a resume finds the
-        // next pictures ready; then it waits for the resume without taking packets.
+        // Paused, the decoder still fills the picture ring, so that a resume finds the next pictures
+        // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
+        // the resume without taking packets.
         state_.wake.wait([&] {
-            return !state_.paused || queue.isAborted() || pipeline_.pictures.count() < PictureRingLimit;
+            return !state_.paused || pipeline_.timing.step || queue.isAborted()
+                   || pipeline_.pictures.count() < PictureRingLimit;
         });
         pipeline_.decoding = false;
         int serial = 0;

@@ -76,14 +76,16 @@ void VideoOutput::runRefresh()
 {
     PlaybackState& state = *state_;
     const PacketFifo& queue = state.videoQueue;
+    FrameTiming& timing = pipeline_->timing;
+    PictureRing& pictures = pipeline_->pictures;
     while (!queue.isAborted()) {
-        if (state.paused) {
-            state.wake.wait([&] { return !state.paused || queue.isAborted(); });
+        // Paused, there is nothing to show but the one picture of a paused seek's single step.
+        if (state.paused && !timing.step) {
+            state.wake.wait([&] { return !state.paused || timing.step || queue.isAborted(); });
             continue;
         }
         double remaining = RefreshIdleWait;
-        refreshVideo(state, *sink_, subtitles_.get(), pipeline_->pictures, pipeline_->timing, *sync_, remaining);
-        PictureRing& pictures = pipeline_->pictures;
+        refreshVideo(state, *sink_, subtitles_.get(), pictures, timing, *sync_, remaining);
         if (remaining > 0 && pictures.count() == 0)
             pictures.waitForSlot(queue, remaining);
         else if (remaining > 0)
@@ -132,6 +134,12 @@ void VideoOutput::setAudioFormat(int channels, int sampleRate)
         display_->visualiser.channels = channels;
         display_->visualiser.sampleRate = sampleRate;
     }
+}
+
+void VideoOutput::redraw()
+{
+    if (sink_ && state_)
+        sink_->redrawLast(*state_);
 }
 
 bool VideoOutput::picturesPending() const

@@ -12,6 +12,10 @@
 namespace movira {
 namespace {
 
+// Waited at least before looking at an expiring subtitle again, so that a clock that stands still
+// does not make the refresh spin.
+constexpr double SubtitleExpiryLeeway = 0.01;
+
 void refreshWaveform(const PlaybackState& state, VideoSink& sink, const SyncState& sync, double& remaining)
 {
     if (state.displayMode == DisplayMode::Pictures || !state.audio.stream)
@@ -56,41 +60,57 @@ bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaini
     return true;
 }
 
+// Subtitles that outlast the pictures run out by the video clock, which goes on from the last
+// picture; otherwise they would fill the ring and keep the subtitle queue from ever draining.
+// Lowers `remaining` to the time until the current one runs out.
+void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles, const SyncState& sync,
+                            double& remaining)
+{
+    if (!state.subtitle.stream || !subtitles || subtitles->count() == 0)
+        return;
+    const double videoTime = sync.videoClock.read();
+    expireSubtitles(state, *subtitles, videoTime);
+    if (subtitles->count() > 0 && !std::isnan(videoTime))
+        remaining = std::min(remaining, std::max(subtitleEndTime(subtitles->currentSlot()) - videoTime,
+                                                 SubtitleExpiryLeeway));
+}
+
 }  // namespace
 
 void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
                   FrameTiming& timing, SyncState& sync, double& remaining)
 {
-    refreshWaveform(state, sink, sync, remaining);
+    // Called while paused only to show the one picture of a paused seek.
+    const bool stepping = state.paused;
+    if (!stepping)
+        refreshWaveform(state, sink, sync, remaining);
     if (!state.video.stream)
         return;
     PictureSlot* picture = currentPicture(state, pictures);
-    if (!picture)
+    if (!picture) {
+        if (!stepping)
+            expireAfterThePictures(state, subtitles, sync, remaining);
         return;
-    if (!state.paused) {
-        if (!pictureDue(*picture, timing, remaining))
-            return;
-        if (!std::isnan(picture->pts)) {
-            sync.updateVideoClock(picture->pts, picture->serial);
-            timing.lastPts = picture->pts;
-        }
-        if (state.subtitle.stream && subtitles && subtitles->count() > 0)
-            expireSubtitles(state, *subtitles, sync);
     }
+    if (!stepping && !pictureDue(*picture, timing, remaining))
+        return;
+    if (!std::isnan(picture->pts)) {
+        sync.updateVideoClock(picture->pts, picture->serial);
+        timing.lastPts = picture->pts;
+    }
+    if (state.subtitle.stream && subtitles && subtitles->count() > 0)
+        expireSubtitles(state, *subtitles, sync.videoClock.pts());
     if (state.displayMode == DisplayMode::Pictures) {
         sink.displayPicture(state, subtitles, pictures, sync);
         // The picture is visible only once drawn: the clock counts its time from now.
-        if (!state.paused && !std::isnan(picture->pts))
+        if (!stepping && !std::isnan(picture->pts))
             sync.videoClock.set(picture->pts, picture->serial);
         timing.drawnSerial = picture->serial;
         timing.drawnCount += 1;
     }
     pictures.advance();
     remaining = 0.0;
-    if (timing.step && !state.paused) {
-        state.paused = sync.togglePause(false, state.readPauseResult);
-        timing.step = false;
-    }
+    timing.step = false;
 }
 
 }  // namespace movira

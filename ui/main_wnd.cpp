@@ -18,6 +18,7 @@
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
 #include "ui/clock_text.h"
+#include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/uf_video.h"
@@ -28,14 +29,17 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace movira {
 
 namespace {
 
-// An engine position report handed to the window thread: wParam the position, lParam the
-// duration, both whole seconds. Posting keeps the reports in the order they were made.
+// A player report handed to the window thread: wParam its kind, lParam its time in milliseconds.
+// Posting keeps the reports in the order they were made.
 constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
+// The engine's open, running off the window thread, is over.
+constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 70;
 
 constexpr std::uint32_t VideoWindowStyle =
     toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;
@@ -63,6 +67,14 @@ int toInt32(std::int64_t value)
     return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
 
+// The total shown for a length: the nearest whole second, at least one (a sound under a second).
+std::int32_t totalSeconds(std::int64_t milliseconds)
+{
+    return std::max(1, toInt32((milliseconds + 500) / 1000));
+}
+
+constexpr const char* UnknownClock = "--:--:--";
+
 }  // namespace
 
 CMainWnd::CMainWnd(platform::WindowHandle hostWindow, std::u16string playerImageName)
@@ -78,6 +90,7 @@ CMainWnd::~CMainWnd()
     // Closed without closePreview (the system close command): no engine thread may outlive the
     // video window it draws into.
     stopPlayer();
+    integrity_.reset();
     videoWindow_.reset();
     endOverlay_.reset();
     deletePreviewedFile();
@@ -93,6 +106,8 @@ void CMainWnd::initWindow()
     findControls();
     audioSlid_->setMaxValue(PlayerController::VolumeMax);
     audioSlid_->setValue(PlayerController::VolumeMax);
+    volumeBeforeMute_ = PlayerController::VolumeMax;
+    describeBarControls();
     createVideoWindow();
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
@@ -121,11 +136,30 @@ void CMainWnd::findControls()
     playSeek_ = find<toolkit::Slider>("playSeek");
     timeLab_ = find<toolkit::Label>("timeLab");
     audioSlid_ = find<toolkit::Slider>("audioSlid");
+    audioOnOff_ = findControl("audioOnOff");
+    failCauseLabel_ = find<toolkit::Label>("FailCauseLabel");
+}
+
+// The bar's tooltips name the keys that do the same; the seek slider's names the time under the
+// pointer.
+void CMainWnd::describeBarControls()
+{
+    playPauseOpt_->setTooltip("播放/暂停 (空格)");
+    findControl("speedDown")->setTooltip("后退 30 秒 (Shift+←, PageDown)");
+    findControl("speedUp")->setTooltip("前进 30 秒 (Shift+→, PageUp)");
+    audioOnOff_->setClickable(true);
+    audioOnOff_->setTooltip("静音 (M)");
+    audioSlid_->setTooltip("音量 (↑ ↓)");
+    playSeek_->setValueTooltip([](int second) { return formatClock(second); });
 }
 
 void CMainWnd::createVideoWindow()
 {
     videoWindow_ = std::make_unique<UFVideo>();
+    videoWindow_->setPictureRedraw([this] {
+        if (player_)
+            player_->redrawPicture();
+    });
     videoWindow_->create(handle(), "", VideoWindowStyle, VideoWindowExStyle);
     showVideoWindow(false);
 }
@@ -175,11 +209,22 @@ void CMainWnd::startPreview(bool audioDisplay)
         selectFilePage(FilePage::TooLarge);
         return;
     }
-    if (!openAndPlay(audioDisplay))
+    if (!beginOpen(audioDisplay))
         selectFilePage(FilePage::Failed);
+    startIntegrityCheck();
 }
 
-bool CMainWnd::openAndPlay(bool audioDisplay)
+void CMainWnd::startIntegrityCheck()
+{
+    if (integrity_ || filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+        return;
+    integrity_ = std::make_unique<IntegrityDisplay>(
+        IntegrityDisplay::Places{fileInfoLabel_, utf8(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
+        hostWindow_);
+    integrity_->start(toAnsi(filePath_));
+}
+
+bool CMainWnd::beginOpen(bool audioDisplay)
 {
     if (filePath_.empty() || !platform::isRegularFile(utf8(filePath_)))
         return false;
@@ -193,10 +238,30 @@ bool CMainWnd::openAndPlay(bool audioDisplay)
         });
         player_->setPositionCallback(&CMainWnd::reportPosition, this);
     }
-    int opened = player_->open(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic);
+    // Probing a damaged file can take seconds: the window stays live meanwhile.
+    platform::WindowHandle window = handle();
+    player_->beginOpen(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic,
+                       [window] { platform::postMessage(window, WM_OPEN_FINISHED, 0, 0); });
+    return true;
+}
+
+void CMainWnd::onOpenFinished()
+{
+    if (!player_)
+        return;
+    const int opened = player_->finishOpen();
+    if (opened == 0)
+        return;
+    if (!play())
+        selectFilePage(FilePage::Failed);
+    showPlayState();
+}
+
+bool CMainWnd::play()
+{
     // The controller answers a path it already tried at once with success, even when that open
     // failed and nothing can play; only an open file counts.
-    if (opened == -1 || !player_->playback()) {
+    if (!player_->playback()) {
         showVideoWindow(false);
         return false;
     }
@@ -205,9 +270,38 @@ bool CMainWnd::openAndPlay(bool audioDisplay)
         platform::moveWindow(videoWindow_->handle(), toPixels(mediaArea().videoRect(), scale()));
     if (isPreviewTabShown())
         showVideoWindow(true);
+    ended_ = false;
     player_->resume();
     player_->setVolume(audioSlid_->value());
     return true;
+}
+
+bool CMainWnd::isPlaying() const
+{
+    return player_ && player_->playback() && !player_->isPaused() && !ended_;
+}
+
+// The button shows the picture of what a press does: play while nothing plays.
+void CMainWnd::showPlayState()
+{
+    playPauseOpt_->setSelected(!isPlaying());
+}
+
+void CMainWnd::setVolume(int volume)
+{
+    audioSlid_->setValue(volume);
+    if (player_)
+        player_->setVolume(audioSlid_->value());
+}
+
+void CMainWnd::toggleMute()
+{
+    if (audioSlid_->value() > 0) {
+        volumeBeforeMute_ = audioSlid_->value();
+        setVolume(0);
+    } else {
+        setVolume(volumeBeforeMute_);
+    }
 }
 
 MediaArea CMainWnd::mediaArea() const
@@ -232,10 +326,14 @@ void CMainWnd::placeVideoWindow()
 void CMainWnd::closePreview(PreviewResult result)
 {
     stopPlayer();
+    integrity_.reset();
     deletePreviewedFile();
     if (platform::isWindow(handle()))
         platform::postMessage(handle(), platform::WM_CLOSE, int(result), 0);
     platform::postMessage(hostWindow_, WM_PLAYER_CLOSED, int(result), 0);
+    // The process ends below before the modal run could enable the host; a host that does not
+    // enable itself again would stay locked.
+    platform::setWindowEnabled(hostWindow_, true);
     endProcessesByName(playerImageName_.c_str());
 }
 
@@ -253,25 +351,55 @@ void CMainWnd::deletePreviewedFile()
         deleteFileForcibly(filePath_);
 }
 
-void CMainWnd::reportPosition(void* window, double position, double duration)
+void CMainWnd::reportPosition(void* window, PlayerReport kind, double position, double duration)
 {
     auto* self = static_cast<CMainWnd*>(window);
-    platform::postMessage(self->reportWindow_, WM_POSITION_REPORT, std::intptr_t(std::int64_t(position)),
-                          std::intptr_t(std::int64_t(duration)));
+    const double seconds = kind == PlayerReport::Opened ? duration : position;
+    platform::postMessage(self->reportWindow_, WM_POSITION_REPORT, std::intptr_t(kind),
+                          std::intptr_t(std::llround(seconds * 1000.0)));
 }
 
-void CMainWnd::onPosition(std::int64_t position, std::int64_t duration)
+void CMainWnd::onPlayerReport(PlayerReport kind, std::int64_t milliseconds)
 {
-    if (duration > 0)
-        playSeek_->setMaxValue(toInt32(duration));
-    if (position == std::int64_t(lastShownSecond_))
+    switch (kind) {
+    case PlayerReport::Opened:
+        return onOpened(milliseconds);
+    case PlayerReport::Position:
+        return showPosition(toInt32(milliseconds / 1000));
+    case PlayerReport::Ended:
+        return onEndReported(milliseconds);
+    }
+}
+
+void CMainWnd::onOpened(std::int64_t durationMs)
+{
+    durationKnown_ = durationMs > 0;
+    playSeek_->setMaxValue(durationKnown_ ? totalSeconds(durationMs) : 1);
+    lastShownSecond_ = -1;
+    showPosition(0);
+}
+
+void CMainWnd::showPosition(std::int32_t second)
+{
+    if (!durationKnown_ && second > playSeek_->maxValue())
+        playSeek_->setMaxValue(second);
+    if (second == lastShownSecond_)
         return;
-    lastShownSecond_ = toInt32(position);
-    playSeek_->setValue(lastShownSecond_);
-    int maximum = playSeek_->maxValue();
-    timeLab_->setText(formatClock(lastShownSecond_) + "/" + formatClock(maximum));
-    if (position >= maximum)
-        platform::postMessage(handle(), WM_PLAYBACK_ENDED, 0, 0);
+    lastShownSecond_ = second;
+    playSeek_->setValue(second);
+    timeLab_->setText(formatClock(second) + "/" + (durationKnown_ ? formatClock(playSeek_->maxValue()) : UnknownClock));
+}
+
+// The end of playback, as the engine found it: the slider full and the end overlay shown.
+void CMainWnd::onEndReported(std::int64_t endMs)
+{
+    if (!durationKnown_)
+        playSeek_->setMaxValue(std::max(playSeek_->maxValue(), totalSeconds(endMs)));
+    const std::int32_t end = playSeek_->maxValue();
+    lastShownSecond_ = end;
+    playSeek_->setValue(end);
+    timeLab_->setText(formatClock(end) + "/" + formatClock(end));
+    platform::postMessage(handle(), WM_PLAYBACK_ENDED, 0, 0);
 }
 
 void CMainWnd::onPlaybackEnded()
@@ -282,22 +410,37 @@ void CMainWnd::onPlaybackEnded()
     }
     placeVideoWindow();
     endOverlay_->showWindow(isPreviewTabShown());
+    ended_ = true;
+    showPlayState();
 }
 
 void CMainWnd::onReplay()
 {
-    if (player_ && player_->playback())
-        player_->play();
+    if (!player_ || !player_->playback())
+        return;
+    ended_ = false;
+    player_->play();
+    showPlayState();
 }
 
 void CMainWnd::onPlayPauseChanged()
 {
     if (!player_)
         return;
-    if (playPauseOpt_->isSelected())
+    if (playPauseOpt_->isSelected()) {
         player_->pause();
-    else if (player_->isPaused())
+    } else if (player_->isPaused() || ended_) {
+        hideEndOverlay();
+        ended_ = false;
         player_->resume();
+    }
+    showPlayState();
+}
+
+void CMainWnd::hideEndOverlay()
+{
+    if (endOverlay_)
+        endOverlay_->showWindow(false);
 }
 
 void CMainWnd::skip(double seconds)
@@ -308,14 +451,26 @@ void CMainWnd::skip(double seconds)
 
 void CMainWnd::seekToSlider()
 {
-    int second = playSeek_->value();
+    seekTo(playSeek_->value());
+}
+
+void CMainWnd::seekTo(int second)
+{
     if (!player_ || !player_->playback())
         return;
     PlaybackState& playback = *player_->playback();
-    seekToSecond(playback, second);
+    if (durationKnown_)
+        seekToSecond(playback, second);
+    else
+        seekToShare(playback, double(second) / std::max(1, playSeek_->maxValue()));
     // The reader had returned at the end of the file: it has to run again to carry out the seek.
     if (!playback.abortRequest && playback.ended)
         player_->play();
+    if (ended_) {
+        hideEndOverlay();
+        ended_ = false;
+        showPlayState();
+    }
 }
 
 void CMainWnd::notify(const toolkit::Notification& notification)
@@ -334,11 +489,8 @@ void CMainWnd::notify(const toolkit::Notification& notification)
     } else if (notification.type == "valuechanged") {
         if (sender == playSeek_)
             return seekToSlider();
-        if (sender == audioSlid_) {
-            if (player_)
-                player_->setVolume(audioSlid_->value());
-            return;
-        }
+        if (sender == audioSlid_)
+            return setVolume(audioSlid_->value());
     }
     CXMLWnd::notify(notification);
 }
@@ -354,8 +506,65 @@ void CMainWnd::onClick(const toolkit::Notification& notification)
         skip(-SkipSeconds);
     else if (name == "speedUp")
         skip(SkipSeconds);
+    else if (notification.sender == audioOnOff_)
+        toggleMute();
     else
         CXMLWnd::onClick(notification);
+}
+
+bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
+{
+    if (key.key == platform::VK_ESCAPE) {
+        closePreview(PreviewResult::Closed);
+        return true;
+    }
+    // The playback keys act on what the preview tab shows.
+    if (!isPreviewTabShown() || !player_ || !player_->playback())
+        return false;
+    return onPlaybackKey(key);
+}
+
+bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
+{
+    const int volumeStep = PlayerController::VolumeMax / 10;
+    switch (key.key) {
+    case platform::VK_SPACE:
+        togglePlayPause();
+        return true;
+    case platform::VK_LEFT:
+        skip(key.shift ? -SkipSeconds : -ArrowSkipSeconds);
+        return true;
+    case platform::VK_RIGHT:
+        skip(key.shift ? SkipSeconds : ArrowSkipSeconds);
+        return true;
+    case platform::VK_NEXT:
+        skip(-SkipSeconds);
+        return true;
+    case platform::VK_PRIOR:
+        skip(SkipSeconds);
+        return true;
+    case platform::VK_HOME:
+        seekTo(0);
+        return true;
+    case platform::VK_UP:
+        setVolume(std::min(audioSlid_->value() + volumeStep, PlayerController::VolumeMax));
+        return true;
+    case platform::VK_DOWN:
+        setVolume(std::max(audioSlid_->value() - volumeStep, 0));
+        return true;
+    case 'M':
+        toggleMute();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// As a click on the play/pause button.
+void CMainWnd::togglePlayPause()
+{
+    playPauseOpt_->setSelected(!playPauseOpt_->isSelected());
+    onPlayPauseChanged();
 }
 
 std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
@@ -373,7 +582,14 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
         onReplay();
         return 0;
     case WM_POSITION_REPORT:
-        onPosition(std::int64_t(wParam), std::int64_t(lParam));
+        onPlayerReport(PlayerReport(wParam), std::int64_t(lParam));
+        return 0;
+    case WM_OPEN_FINISHED:
+        onOpenFinished();
+        return 0;
+    case WM_INTEGRITY_REPORT:
+        if (integrity_)
+            integrity_->update();
         return 0;
     default:
         handled = false;

@@ -13,7 +13,9 @@
 namespace movira {
 
 class CMedioEndShadeWnd;
+class IntegrityDisplay;
 class PlayerController;
+enum class PlayerReport : int;
 class UFVideo;
 
 namespace toolkit {
@@ -43,6 +45,8 @@ enum class FilePage : int {
 inline constexpr std::int64_t MaxPreviewBytes = 2147483648;
 // How far the control bar's skip buttons jump.
 inline constexpr double SkipSeconds = 30.0;
+// How far Left and Right jump.
+inline constexpr double ArrowSkipSeconds = 5.0;
 
 // The preview window: title bar, three view tabs and their pages. It announces itself to the
 // host, waits for the host's start message, plays the file in the video window through the
@@ -59,10 +63,11 @@ public:
     void selectFilePage(FilePage page);
     void fillLabels();
     void closePreview(PreviewResult result);
-    // True when playback started.
-    bool openAndPlay(bool audioDisplay);
+    // Starts opening the previewed file off the window thread; false when there is nothing to open.
+    bool beginOpen(bool audioDisplay);
     void placeVideoWindow();
-    void onPosition(std::int64_t position, std::int64_t duration);
+    // A report of the player, times in milliseconds: the duration for Opened, else the position.
+    void onPlayerReport(PlayerReport kind, std::int64_t milliseconds);
 
     std::intptr_t handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam) override;
 
@@ -70,23 +75,40 @@ protected:
     void initWindow() override;
     void notify(const toolkit::Notification& notification) override;
     void onClick(const toolkit::Notification& notification) override;
+    bool onKeyDown(const platform::KeyStroke& key) override;
     std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
                                       bool& handled) override;
 
 private:
     // The controller's position callback, on whichever thread the engine reports from.
-    static void reportPosition(void* window, double position, double duration);
+    static void reportPosition(void* window, PlayerReport kind, double position, double duration);
 
     void findControls();
+    void onOpenFinished();
+    void describeBarControls();
+    bool isPlaying() const;
+    void showPlayState();
+    void setVolume(int volume);
+    void toggleMute();
+    void hideEndOverlay();
+    // Starts playing the opened file; false when nothing can be played.
+    bool play();
     void createVideoWindow();
     void showVideoWindow(bool show);
     MediaArea mediaArea() const;
+    void onOpened(std::int64_t durationMs);
+    void showPosition(std::int32_t second);
+    void onEndReported(std::int64_t endMs);
     void onPlaybackEnded();
     void onReplay();
     void onPlayPauseChanged();
     void skip(double seconds);
     void seekToSlider();
+    void seekTo(int second);
+    bool onPlaybackKey(const platform::KeyStroke& key);
+    void togglePlayPause();
     void stopPlayer();
+    void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;
 
@@ -97,7 +119,11 @@ private:
     std::unique_ptr<UFVideo> videoWindow_;
     std::unique_ptr<PlayerController> player_;
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
+    std::unique_ptr<IntegrityDisplay> integrity_;
     std::int32_t lastShownSecond_ = -1;
+    // The open file gave its duration; without one the slider's range grows with the furthest
+    // position played and the total reads "--:--:--" until the end.
+    bool durationKnown_ = true;
     // This window's handle for the engine threads' reports; set before the controller exists.
     platform::WindowHandle reportWindow_ = platform::NoWindow;
 
@@ -116,6 +142,11 @@ private:
     toolkit::Slider* playSeek_ = nullptr;
     toolkit::Label* timeLab_ = nullptr;
     toolkit::Slider* audioSlid_ = nullptr;
+    toolkit::Control* audioOnOff_ = nullptr;
+    // What the playback did last as the window saw it: reached the end (and not started again).
+    bool ended_ = false;
+    int volumeBeforeMute_ = 0;
+    toolkit::Label* failCauseLabel_ = nullptr;
 };
 
 }  // namespace movira
