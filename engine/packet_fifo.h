@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "engine/wake_signal.h"
+
 namespace movira {
 
 // Every queued packet is charged this many bytes on top of its payload, so that even an empty
@@ -27,7 +29,9 @@ bool isFlushMarker(const AVPacket& packet);
 // One producer and one consumer. A new queue is aborted (refuses packets) until it is started.
 class PacketFifo {
 public:
-    PacketFifo() = default;
+    // roomSignal, when given, is notified whenever room is made (a packet taken, the queue flushed)
+    // or the queue is aborted, so that a producer of several queues can wait for room in any.
+    explicit PacketFifo(WakeSignal* roomSignal = nullptr) : roomSignal_(roomSignal) {}
     ~PacketFifo();
     PacketFifo(const PacketFifo&) = delete;
     PacketFifo& operator=(const PacketFifo&) = delete;
@@ -73,6 +77,9 @@ private:
 
     // The caller holds mutex_. On failure the packet stays the caller's.
     int putLocked(AVPacket* packet, bool isMarker);
+    void signalRoom();
+
+    WakeSignal* const roomSignal_;
 
     std::mutex mutex_;
     std::condition_variable condition_;
