@@ -172,6 +172,10 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
         buffering = 1;
     if (playback.ended)
         rewindAfterEnd(playback);
+    // The input's own copy of a cover picture goes with the stream's dropped packets: the reader
+    // queues it when playback starts, as after each seek.
+    if (isCoverPicture(playback.video.stream))
+        queueCoverPicture(playback);
     InputReader reader(playback);
     AudioStallWatch audioWatch;
     bool eof = false;

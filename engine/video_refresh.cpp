@@ -15,6 +15,8 @@ namespace {
 // Waited at least before looking at an expiring subtitle again, so that a clock that stands still
 // does not make the refresh spin.
 constexpr double SubtitleExpiryLeeway = 0.01;
+// Seconds between two drawings of a cover picture.
+constexpr double CoverRedrawPeriod = 0.25;
 
 void refreshWaveform(const PlaybackState& state, VideoSink& sink, const SyncState& sync, double& remaining)
 {
@@ -60,6 +62,21 @@ bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaini
     return true;
 }
 
+// A cover picture is decoded once at the start and once per seek, and shown once; whatever paints
+// over the output window in the meantime (its own background when it is mapped or exposed) would
+// hide it for the rest of the song, so it is drawn again now and then.
+void refreshCover(const PlaybackState& state, VideoSink& sink, const SyncState& sync, double& remaining)
+{
+    if (sync.movingPictures || !state.video.stream || state.displayMode != DisplayMode::Pictures)
+        return;
+    const double time = secondsNow();
+    if (time >= sink.lastCoverTime + CoverRedrawPeriod) {
+        sink.redrawLast(state);
+        sink.lastCoverTime = time;
+    }
+    remaining = std::min(remaining, sink.lastCoverTime + CoverRedrawPeriod - time);
+}
+
 // Subtitles that outlast the pictures run out by the video clock, which goes on from the last
 // picture; otherwise they would fill the ring and keep the subtitle queue from ever draining.
 // Lowers `remaining` to the time until the current one runs out.
@@ -82,8 +99,10 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
 {
     // Called while paused only to show the one picture of a paused seek.
     const bool stepping = state.paused;
-    if (!stepping)
+    if (!stepping) {
         refreshWaveform(state, sink, sync, remaining);
+        refreshCover(state, sink, sync, remaining);
+    }
     if (!state.video.stream)
         return;
     PictureSlot* picture = currentPicture(state, pictures);

@@ -35,6 +35,7 @@ public:
 
     DisplayContext& display;
     double lastVisualisationTime = 0.0;  // refresh thread only
+    double lastCoverTime = 0.0;          // refresh thread only
 
 private:
     void prepareOverlay(PictureSlot& slot, bool newPictureSize);

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "engine/seek_request.h"
 #include "tests/engine/player_harness.h"
 
 // Xlib's macros (None, Bool, Status) clash with GoogleTest's names: it comes last.
@@ -23,6 +27,8 @@ namespace {
 
 constexpr int WindowWidth = 400;
 constexpr int WindowHeight = 300;
+// The output window's own background: a colour that neither a picture here nor the waveform has.
+constexpr unsigned long Unpainted = 0xFF00FF;
 
 // A private Xvfb on the first free display number below 10, ended with the test.
 class PrivateXServer {
@@ -84,7 +90,7 @@ private:
     Display* display_ = nullptr;
 };
 
-// Counts the pixels of the window that are neither black nor the window's white background.
+// Counts the pixels of the window that are neither black nor the window's own background.
 int drawnPixels(Display* display, Window window)
 {
     XImage* image = XGetImage(display, window, 0, 0, WindowWidth, WindowHeight, AllPlanes, ZPixmap);
@@ -94,35 +100,139 @@ int drawnPixels(Display* display, Window window)
     for (int y = 0; y < WindowHeight; y += 4)
         for (int x = 0; x < WindowWidth; x += 4) {
             const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
-            count += pixel != 0 && pixel != 0xFFFFFF;
+            count += pixel != 0 && pixel != Unpainted;
         }
     XDestroyImage(image);
     return count;
 }
 
-class PlayerWindowTest : public PlayerTest {};
+// Counts the pixels of the window (one in 16) that still show its own background.
+int unpaintedPixels(Display* display, Window window)
+{
+    XImage* image = XGetImage(display, window, 0, 0, WindowWidth, WindowHeight, AllPlanes, ZPixmap);
+    if (!image)
+        return WindowWidth * WindowHeight;
+    int count = 0;
+    for (int y = 0; y < WindowHeight; y += 4)
+        for (int x = 0; x < WindowWidth; x += 4)
+            count += (XGetPixel(image, x, y) & 0xFFFFFF) == Unpainted;
+    XDestroyImage(image);
+    return count;
+}
+
+// What the window shows at one place.
+struct Colour {
+    int red, green, blue;
+};
+
+Colour colourAt(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {-1, -1, -1};
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
+}
+
+bool near(int value, int expected)
+{
+    return std::abs(value - expected) <= 24;
+}
+
+// The generated cover is a 64 × 64 gradient from red to green over a constant blue of 160: scaled
+// to fit the 400 × 300 window it fills a 300 × 300 square in the middle, black on either side.
+bool showsTheCover(Display* display, Window window)
+{
+    const Colour middle = colourAt(display, window, WindowWidth / 2, WindowHeight / 2);
+    const Colour nearTopLeft = colourAt(display, window, 60, 10);
+    const Colour left = colourAt(display, window, 20, WindowHeight / 2);
+    const Colour right = colourAt(display, window, WindowWidth - 20, WindowHeight / 2);
+    auto black = [](const Colour& c) { return c.red == 0 && c.green == 0 && c.blue == 0; };
+    return near(middle.red, 128) && near(middle.green, 128) && near(middle.blue, 160) && near(nearTopLeft.red, 8)
+           && near(nearTopLeft.green, 8) && near(nearTopLeft.blue, 160) && black(left) && black(right);
+}
+
+// Waits until the condition holds; false after a generous deadline.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A plain X window, the engine's output window.
+class PlayerWindowTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server_.display(), nullptr) << "no private X server could be started";
+        display_ = server_.display();
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, WindowWidth, WindowHeight, 0, 0,
+                                      Unpainted);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+        setenv("DISPLAY", server_.name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        player_.setOutputWindow(window_);
+        player_.setWindowSizeQuery([] { return WindowSize{WindowWidth, WindowHeight}; });
+    }
+    void TearDown() override
+    {
+        player_.stop();
+        if (display_)
+            XDestroyWindow(display_, window_);
+    }
+
+    // Paints the window's own background over everything, as an expose of the window does.
+    void clearWindow()
+    {
+        XClearWindow(display_, window_);
+        XSync(display_, False);
+    }
+
+    PrivateXServer server_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
 
 TEST_F(PlayerWindowTest, PicturesAppearInTheOutputWindow)
 {
-    PrivateXServer server;
-    ASSERT_NE(server.display(), nullptr) << "no private X server could be started";
-    Display* display = server.display();
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, WindowWidth, WindowHeight,
-                                              0, 0, WhitePixel(display, DefaultScreen(display)));
-    XMapWindow(display, window);
-    XSync(display, False);
-
-    setenv("DISPLAY", server.name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    player_.setOutputWindow(window);
-    player_.setWindowSizeQuery([] { return WindowSize{WindowWidth, WindowHeight}; });
     const double duration = start("h264_aac.mp4");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 2.0; }, 30s));
-    EXPECT_GT(drawnPixels(display, window), WindowWidth * WindowHeight / 16 / 4)
+    EXPECT_GT(drawnPixels(display_, window_), WindowWidth * WindowHeight / 16 / 4)
         << "no picture was drawn into the window";
     EXPECT_TRUE(log_.waitForEnd(duration, 30s));
-    player_.stop();
-    XDestroyWindow(display, window);
+}
+
+// A song's cover picture is shown, scaled to fit, from the start and for the whole song: when
+// something paints over it, and after a seek, it comes back.
+TEST_F(PlayerWindowTest, ASongShowsItsCoverForTheWholeSong)
+{
+    const double duration = start("long_cover.mp3");
+    EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "the cover was not shown";
+    clearWindow();
+    EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "the cover did not come back";
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 5.0; }, 30s));
+    clearWindow();
+    seekToSecond(*player_.playback(), 40);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 41.0; }, 30s));
+    EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "no cover after the seek";
+    EXPECT_TRUE(log_.waitForEnd(duration, 30s));
+}
+
+// A sound too short for the waveform to have a screenful of samples leaves no part of the window
+// unpainted: at worst it is black.
+TEST_F(PlayerWindowTest, ASoundTooShortForAWaveformLeavesNoUnpaintedArea)
+{
+    const double duration = start("blip.wav");
+    ASSERT_TRUE(log_.waitForEnd(duration, 30s));
+    EXPECT_TRUE(eventually([&] { return unpaintedPixels(display_, window_) == 0; }))
+        << unpaintedPixels(display_, window_) << " of " << WindowWidth * WindowHeight / 16 << " pixels unpainted";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr int CaptureSeconds = 3;
 // Long enough for a 30 s skip either way from the middle.
 constexpr double LongSongSeconds = 70.0;
 constexpr double ShortSoundSeconds = 0.6;
+// Over before the waveform has a screenful of samples to draw.
+constexpr double BlipSeconds = 0.2;
 // Seconds that the Matroska file's declared duration claims beyond its streams.
 constexpr double ExtraDeclaredSeconds = 2.0;
 
@@ -67,16 +69,20 @@ Status writeRawStream(const std::filesystem::path& folder) {
 }
 
 Status writeSongs(const std::filesystem::path& folder) {
-  EncodedStream shortSound, song, cover;
+  EncodedStream shortSound, blip, song, cover;
   Status status = encodeTone({.encoder = "pcm_s16le", .sampleRate = 8000, .seconds = ShortSoundSeconds,
                               .globalHeader = false},
                              shortSound);
+  if (status.ok())
+    status = encodeTone({.encoder = "pcm_s16le", .sampleRate = 8000, .seconds = BlipSeconds, .globalHeader = false},
+                        blip);
   if (status.ok())
     status = encodeTone({.encoder = "libmp3lame", .sampleRate = 8000, .seconds = LongSongSeconds,
                          .globalHeader = false, .bitRate = 8000},
                         song);
   if (status.ok()) status = encodeCover(cover);
   if (status.ok()) status = writeContainer(folder / "short_sound.wav", "wav", Streams{&shortSound});
+  if (status.ok()) status = writeContainer(folder / "blip.wav", "wav", Streams{&blip});
   if (status.ok()) status = writeContainer(folder / "long_cover.mp3", "mp3", Streams{&song, &cover});
   return status;
 }
