@@ -30,6 +30,9 @@ private:
     int send(AVPacket* packet);
     // Queues every picture the decoder has ready; false once the queue was aborted.
     bool queueReadyPictures(int serial);
+    // Seconds; NaN for a cover picture, which has no time of its own.
+    double presentationTime(const AVFrame& frame);
+    double followedByOneFrame(double pts, const AVFrame& frame);
 
     PlaybackState& state_;
     VideoPipeline& pipeline_;
@@ -38,6 +41,10 @@ private:
     FramePtr frame_{av_frame_alloc()};
     PacketPtr packet_{av_packet_alloc()};
     bool drained_ = false;  // the end of the stream was sent; only a flush makes it take packets again
+    // The time of the picture after the last one queued, for pictures without a timestamp (a raw
+    // elementary stream has none): they follow one frame of the stream's rate apart from the
+    // input's start, and go on across seeks, since the time of a byte position is not known.
+    double nextPts_ = NAN;
 };
 
 void PictureDecoder::run()
@@ -120,7 +127,7 @@ bool PictureDecoder::queueReadyPictures(int serial)
         frame.pts = frame.best_effort_timestamp;
         frame.sample_aspect_ratio =
             av_guess_sample_aspect_ratio(state_.input.get(), const_cast<AVStream*>(stream), &frame);
-        const double pts = frame.pts == AV_NOPTS_VALUE ? NAN : double(frame.pts) * av_q2d(stream->time_base);
+        const double pts = presentationTime(frame);
         const bool room = pipeline_.pictures.waitForRoom(state_.videoQueue);
         if (room)
             sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);
@@ -129,6 +136,28 @@ bool PictureDecoder::queueReadyPictures(int serial)
             return false;
     }
     return true;
+}
+
+double PictureDecoder::presentationTime(const AVFrame& frame)
+{
+    const AVStream* stream = state_.video.stream;
+    if (frame.pts != AV_NOPTS_VALUE)
+        return followedByOneFrame(double(frame.pts) * av_q2d(stream->time_base), frame);
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return NAN;
+    if (std::isnan(nextPts_)) {
+        const int64_t start = state_.input->start_time;
+        nextPts_ = start == AV_NOPTS_VALUE ? 0.0 : double(start) / AV_TIME_BASE;
+    }
+    return followedByOneFrame(nextPts_, frame);
+}
+
+double PictureDecoder::followedByOneFrame(double pts, const AVFrame& frame)
+{
+    AVStream* stream = state_.video.stream;
+    const AVRational rate = av_guess_frame_rate(state_.input.get(), stream, const_cast<AVFrame*>(&frame));
+    nextPts_ = rate.num > 0 && rate.den > 0 ? pts + av_q2d(av_inv_q(rate)) : pts;
+    return pts;
 }
 
 }  // namespace

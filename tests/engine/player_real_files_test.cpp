@@ -71,6 +71,40 @@ TEST_F(PlayerTest, ThirtySecondSkipsOnASongWithACoverStartFromThePlayedPosition)
     EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
 }
 
+// A raw H.264 stream has no duration: the opening says 0, the positions count up from 0 and the
+// end comes at the furthest second played; no report carries a value outside the stream.
+TEST_F(PlayerTest, AStreamWithoutADurationCountsUpAndEndsAtItsFurthestSecond)
+{
+    const double duration = start("raw.h264");
+    EXPECT_EQ(duration, 0.0);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Ended; }, PlayTimeout));
+    const std::vector<Report> reports = log_.reports();
+    const std::vector<double> positions = positionsOf(reports);
+    // Three seconds of pictures at 25 per second.
+    EXPECT_EQ(positions, (std::vector<double>{0.0, 1.0, 2.0}));
+    EXPECT_EQ(reports.back().kind, PlayerReport::Ended);
+    EXPECT_EQ(reports.back().position, 2.0);
+    for (const Report& r : reports)
+        EXPECT_EQ(r.duration, 0.0);
+}
+
+// Its positions count the time played: a seek two thirds into its bytes leaves about a second
+// to play, so it ends a second or so after the seek instead of after all three.
+TEST_F(PlayerTest, AStreamWithoutADurationSeeksByItsBytes)
+{
+    start("raw.h264");
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Position; }, PlayTimeout));
+    player_.pause();
+    seekToShare(*player_.playback(), 2.0 / 3.0);
+    ASSERT_TRUE(waitUntilSeekTaken(player_));
+    player_.resume();
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Ended; }, PlayTimeout));
+    const std::vector<Report> reports = log_.reports();
+    EXPECT_LE(reports.back().position, 1.0) << "played from the start instead of two thirds in";
+    EXPECT_TRUE(std::is_sorted(reports.begin() + 1, reports.end(),
+                               [](const Report& a, const Report& b) { return a.position < b.position; }));
+}
+
 // With no sound device a song plays silently at the pace of real time: the audio clock runs,
 // each second is reported, the waveform gets the decoded samples and the end comes.
 TEST_F(PlayerTest, ASongPlaysToItsEndWithoutASoundDevice)
