@@ -79,13 +79,15 @@ int PacketFifo::putFlushMarker()
     return putLocked(&marker, true);
 }
 
-int PacketFifo::get(AVPacket* packet, int* serial)
+int PacketFifo::get(AVPacket* packet, int* serial, std::atomic<bool>* busy)
 {
     {
         std::unique_lock lock(mutex_);
         condition_.wait(lock, [this] { return abortRequest_ || !nodes_.empty(); });
         if (abortRequest_)
             return -1;
+        if (busy)
+            *busy = true;
         Node& node = nodes_.front();
         packetCount_ -= 1;
         byteSize_ -= node.packet.size + PacketChargeBytes;

@@ -44,8 +44,10 @@ public:
     // Starts a new serial: 0, or -1 when the queue is aborted. A seek calls flush() and then this.
     int putFlushMarker();
     // Waits for the oldest packet and moves it into `packet` (whose previous data is released):
-    // 1 with a packet, -1 as soon as the queue is aborted, even if packets remain.
-    int get(AVPacket* packet, int* serial = nullptr);
+    // 1 with a packet, -1 as soon as the queue is aborted, even if packets remain. `busy`, when
+    // given, is raised under the queue's lock as the packet leaves it, so that whoever finds the
+    // queue emptied also finds its consumer busy with the last packet.
+    int get(AVPacket* packet, int* serial = nullptr, std::atomic<bool>* busy = nullptr);
     // Drops every queued packet; the serial and the abort request stay as they are.
     void flush();
     // Refuses packets from now on and wakes a waiting consumer.

@@ -60,9 +60,8 @@ void PictureDecoder::run()
         });
         pipeline_.decoding = false;
         int serial = 0;
-        if (queue.get(packet_.get(), &serial) < 0)
+        if (queue.get(packet_.get(), &serial, &pipeline_.decoding) < 0)
             break;
-        pipeline_.decoding = true;
         if (isFlushMarker(*packet_)) {
             restartAfterFlush();
             continue;
