@@ -18,6 +18,8 @@ packages=(
   xvfb xauth
   # pkill, the task-kill tool that ends the player's processes by name
   procps
+  # cpack -G DEB: dpkg-shlibdeps finds the runtime libraries, `file` tells it the programs
+  dpkg-dev file
 )
 
 missing=()
