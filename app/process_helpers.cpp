@@ -55,11 +55,19 @@ bool endProcessesByName(const char16_t* name, int fallbacksLeft)
     if (!processes)
         return false;
     std::string wanted = toAnsi(name);
-    auto found = std::find_if(processes->begin(), processes->end(),
-                              [&](const auto& process) { return equalIgnoringAsciiCase(process.imageName, wanted); });
-    if (found == processes->end())
+    bool found = false;
+    // Another user's process of that name cannot be ended: the first one that can is. Were the
+    // first name alone decisive, a player of another user would leave this one to the task-kill
+    // tool, which kills it instead of letting it end itself with exit code 0.
+    for (const auto& process : *processes) {
+        if (!equalIgnoringAsciiCase(process.imageName, wanted))
+            continue;
+        found = true;
+        if (platform::terminateProcess(process.pid))
+            break;
+    }
+    if (!found)
         return false;
-    platform::terminateProcess(found->pid);
     taskKillByName(name, fallbacksLeft);
     return true;
 }

@@ -9,7 +9,7 @@
 namespace movira {
 
 // Ends the first process whose image name equals `name` (letter case ignored; a path never
-// matches), the calling process included, then leaves the rest to taskKillByName. True when a
+// matches) that it may end, the calling process included, then leaves the rest to taskKillByName. True when a
 // process of that name was found. A null name gives false.
 bool endProcessesByName(const char16_t* name);
 

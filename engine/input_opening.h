@@ -6,6 +6,11 @@
 
 namespace movira {
 
+// The protocols a media file may use, named in the form of FFmpeg's protocol_whitelist: the file's
+// own, never the network or any other, neither through its name nor through its content
+// (playlists, SDP descriptions).
+inline constexpr char LocalProtocols[] = "file";
+
 // Opens the local media file at `path` (narrow, UTF-8) into `state`: chooses one video, one audio
 // and one subtitle stream, opens their decoders and starts their queues. Returns 1, or -1 when the
 // file cannot be opened or has neither a usable audio nor a usable video stream; the caller then

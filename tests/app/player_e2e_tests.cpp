@@ -101,7 +101,7 @@ protected:
         EXPECT_EQ(*session.closedResult, result);
         auto status = session.waitExit();
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
         if (previewStarted)
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
         else
@@ -377,6 +377,38 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
     session.click("close");
     expectPreviewEndedWith(0);
 }
+
+class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool showsPage(int page)
+    {
+        reference.showPage(0, page);
+        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
+    }
+};
+
+// A sample of the damaged copies, one of each damage: each shows the media page or the failed
+// page, and closing it deletes the file.
+TEST_P(DamagedPreview, ShowsTheMediaOrTheFailedPageAndCloseDeletesTheFile)
+{
+    ASSERT_TRUE(session.start(std::string("damaged/") + GetParam()));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart();
+    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsPage(FailedPage); }, 10s));
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, DamagedPreview,
+                         ::testing::Values("h264_aac.cut01.mp4", "video_audio_subs.cut10.mkv", "audio_only.cut50.mp3",
+                                           "size_change.cut90.ts", "audio_cover.cut99.mp3", "h264_aac.hole30.mp4",
+                                           "video_audio_subs.flip997.mkv", "audio_only.head4k.wav",
+                                           "video_only.tail10.mp4"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 struct PageCase {
     const char* name;
