@@ -1,5 +1,6 @@
 #include "platform/screen_geometry.h"
 
+#include "platform/window_property.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
@@ -13,21 +14,7 @@ namespace {
 
 std::vector<long> cardinals(Display* connection, Window window, const char* name)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> values;
-    int status = XGetWindowProperty(connection, window, atom(name), 0, 4096, False, XA_CARDINAL, &actualType,
-                                    &actualFormat, &count, &remaining, &data);
-    if (status == Success && data && actualType == XA_CARDINAL && actualFormat == 32) {
-        auto* items = reinterpret_cast<long*>(data);
-        values.assign(items, items + count);
-    }
-    if (data)
-        XFree(data);
-    return values;
+    return readLongProperty(connection, window, atom(name), XA_CARDINAL).value_or(std::vector<long>{});
 }
 
 std::optional<Rect> managerWorkArea(Display* connection)

@@ -13,6 +13,11 @@ struct Point {
     int y = 0;
 };
 
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
 // Screen rectangle, left and top inclusive, right and bottom exclusive.
 struct Rect {
     int left = 0;

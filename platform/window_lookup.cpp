@@ -1,5 +1,6 @@
 #include "platform/window_lookup.h"
 
+#include "platform/window_property.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
@@ -15,21 +16,10 @@ namespace {
 
 std::optional<std::vector<Window>> clientList(Display* connection, Window root)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(connection, root, atom("_NET_CLIENT_LIST"), 0, 65536, False, XA_WINDOW,
-                                    &actualType, &actualFormat, &count, &remaining, &data);
-    std::optional<std::vector<Window>> windows;
-    if (status == Success && data && actualType == XA_WINDOW && actualFormat == 32) {
-        auto* ids = reinterpret_cast<Window*>(data);
-        windows.emplace(ids, ids + count);
-    }
-    if (data)
-        XFree(data);
-    return windows;
+    auto ids = readLongProperty(connection, root, atom("_NET_CLIENT_LIST"), XA_WINDOW);
+    if (!ids)
+        return std::nullopt;
+    return std::vector<Window>(ids->begin(), ids->end());
 }
 
 std::vector<Window> rootChildren(Display* connection, Window root)
@@ -63,19 +53,7 @@ std::optional<std::string> windowClass(Display* connection, Window window)
 
 std::optional<std::string> netWmName(Display* connection, Window window)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(connection, window, atom("_NET_WM_NAME"), 0, 65536, False, atom("UTF8_STRING"),
-                                    &actualType, &actualFormat, &count, &remaining, &data);
-    std::optional<std::string> name;
-    if (status == Success && data && actualType == atom("UTF8_STRING") && actualFormat == 8)
-        name.emplace(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
-    return name;
+    return readTextProperty(connection, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
 }
 
 std::optional<std::string> legacyWmName(Display* connection, Window window)

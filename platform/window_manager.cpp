@@ -1,5 +1,6 @@
 #include "platform/window_manager.h"
 
+#include "platform/window_property.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
@@ -10,19 +11,8 @@ namespace {
 
 Window supportingWindow(Display* connection, Window window)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    Window found = None;
-    int status = XGetWindowProperty(connection, window, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW,
-                                    &actualType, &actualFormat, &count, &remaining, &data);
-    if (status == Success && data && actualType == XA_WINDOW && actualFormat == 32 && count == 1)
-        found = *reinterpret_cast<Window*>(data);
-    if (data)
-        XFree(data);
-    return found;
+    auto found = readLongProperty(connection, window, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+    return found && found->size() == 1 ? Window(found->front()) : None;
 }
 
 }  // namespace

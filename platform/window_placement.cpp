@@ -2,6 +2,8 @@
 
 #include "platform/x11_connection.h"
 
+#include <X11/Xutil.h>
+
 #include <algorithm>
 
 namespace movira::platform {
@@ -16,6 +18,25 @@ void moveWindow(WindowHandle window, const Rect& rect)
     auto height = static_cast<unsigned>(std::max(1, rect.height()));
     XMoveResizeWindow(connection, window, rect.left, rect.top, width, height);
     XFlush(connection);
+}
+
+void setSizeLimits(WindowHandle window, Size minimum, std::optional<Size> maximum)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = PMinSize | (maximum ? PMaxSize : 0);
+    hints->min_width = minimum.width;
+    hints->min_height = minimum.height;
+    if (maximum) {
+        hints->max_width = maximum->width;
+        hints->max_height = maximum->height;
+    }
+    XSetWMNormalHints(connection, window, hints);
+    XFree(hints);
 }
 
 std::optional<Rect> windowRect(WindowHandle window)

@@ -9,6 +9,10 @@ namespace movira::platform {
 // Stands for MoveWindow: moves and resizes the window; the position is relative to its parent.
 void moveWindow(WindowHandle window, const Rect& rect);
 
+// Stands for the WM_GETMINMAXINFO answer of a top-level window: WM_NORMAL_HINTS with the
+// smallest size and, when given, the largest (a fixed-size window gives its own size for both).
+void setSizeLimits(WindowHandle window, Size minimum, std::optional<Size> maximum);
+
 // Stands for GetWindowRect: the window's rectangle in screen coordinates; nothing when the window
 // does not exist.
 std::optional<Rect> windowRect(WindowHandle window);

@@ -1,6 +1,7 @@
 #include "platform/window_stacking.h"
 
 #include "platform/window_manager.h"
+#include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
@@ -66,6 +67,16 @@ void setForeground(WindowHandle window)
     XRaiseWindow(connection, window);
     if (isMapped(connection, window))
         XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+}
+
+void focusWindow(WindowHandle window)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow || !isWindowVisible(window))
+        return;
+    X11ErrorTrap trap(connection);
+    XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+    trap.failed();
 }
 
 bool beginWindowDrag(WindowHandle window, Point rootPosition, unsigned button)

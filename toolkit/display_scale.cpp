@@ -1,5 +1,7 @@
 #include "toolkit/display_scale.h"
 
+#include "platform/window_property.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -15,19 +17,12 @@ constexpr int HighDensityDpi = 144;
 // The root's RESOURCE_MANAGER text, read afresh (Xlib's copy is taken at connection time).
 int resourceDpi(Display* connection)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(connection, DefaultRootWindow(connection), XA_RESOURCE_MANAGER, 0, 65536, False,
-                           XA_STRING, &type, &format, &count, &after, &data) != Success || !data)
+    auto resources = platform::readTextProperty(connection, DefaultRootWindow(connection), XA_RESOURCE_MANAGER,
+                                                XA_STRING);
+    if (!resources)
         return 0;
-    int dpi = 0;
-    if (const char* entry = std::strstr(reinterpret_cast<char*>(data), "Xft.dpi:"))
-        dpi = std::atoi(entry + std::strlen("Xft.dpi:"));
-    XFree(data);
-    return dpi;
+    std::size_t entry = resources->find("Xft.dpi:");
+    return entry == std::string::npos ? 0 : std::atoi(resources->c_str() + entry + std::strlen("Xft.dpi:"));
 }
 
 }  // namespace

@@ -12,10 +12,7 @@ using Rect = platform::Rect;
 
 enum class Align { Start, Center, End };
 
-struct Size {
-    int width = 0;
-    int height = 0;
-};
+using Size = platform::Size;
 
 // Four widths around a box: margins, insets, nine-slice corners.
 struct Edges {

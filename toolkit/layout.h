@@ -13,7 +13,6 @@ namespace movira::toolkit {
 struct WindowSettings {
     Size size;
     Size minSize;
-    Size maxSize;
     // The drag band: left, top and right margins and the band's height from the top
     // ("0,0,0,48" is the whole width, 48 pixels down).
     Edges caption;

@@ -35,8 +35,6 @@ void readSettings(const pugi::xml_node& window, WindowSettings& s)
             s.size = parseSize(value);
         else if (name == "mininfo")
             s.minSize = parseSize(value);
-        else if (name == "maxinfo")
-            s.maxSize = parseSize(value);
         else if (name == "caption")
             s.caption = parseEdges(value);
         else if (name == "sizebox")

@@ -1,12 +1,12 @@
 #include "toolkit/tooltip.h"
 
 #include "platform/screen_geometry.h"
+#include "platform/window_identity.h"
 #include "toolkit/control.h"
 #include "toolkit/text_layout.h"
 #include "toolkit/window_surface.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <cairo.h>
 
 namespace movira::toolkit {
@@ -43,11 +43,8 @@ void Tooltip::show(const std::string& text, Point pointer, int scale)
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     XChangeWindowAttributes(connection_, surface_->window(), CWOverrideRedirect, &attributes);
-    std::string className = "Tooltip";
-    std::string resourceName = "movira";
-    XClassHint hint{resourceName.data(), className.data()};
-    XSetClassHint(connection_, surface_->window(), &hint);
-    XStoreName(connection_, surface_->window(), text.c_str());
+    platform::setWindowClass(surface_->window(), "Tooltip");
+    platform::setWindowTitle(surface_->window(), text);
     XMapRaised(connection_, surface_->window());
 
     cairo_t* cr = surface_->beginPaint();

@@ -3,10 +3,12 @@
 #include "platform/hung_window.h"
 #include "platform/posted_message_queue.h"
 #include "platform/screen_geometry.h"
-#include "platform/window_manager.h"
+#include "platform/window_identity.h"
 #include "platform/window_placement.h"
 #include "platform/window_registry.h"
 #include "platform/window_relations.h"
+#include "platform/window_stacking.h"
+#include "platform/window_state.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 #include "toolkit/caption_drag.h"
@@ -20,9 +22,7 @@
 #include "toolkit/tooltip.h"
 #include "toolkit/window_surface.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <cairo.h>
 
 namespace movira::toolkit {
@@ -35,24 +35,13 @@ constexpr long EventMask = ExposureMask | StructureNotifyMask | ButtonPressMask 
                            PointerMotionMask | LeaveWindowMask | EnterWindowMask | KeyPressMask |
                            PropertyChangeMask | FocusChangeMask;
 constexpr std::chrono::milliseconds TooltipDelay{500};
-constexpr long NetWmStateRemove = 0;
-constexpr long NetWmStateAdd = 1;
 
-void focusWindow(Display* connection, platform::WindowHandle window)
-{
-    if (window == platform::NoWindow || !platform::isWindowVisible(window))
-        return;
-    platform::X11ErrorTrap trap(connection);
-    XSetInputFocus(connection, window, RevertToParent, CurrentTime);
-    trap.failed();
-}
-
-void enableOwner(Display* connection, platform::WindowHandle owner)
+void enableOwner(platform::WindowHandle owner)
 {
     if (owner == platform::NoWindow)
         return;
     platform::setWindowEnabled(owner, true);
-    focusWindow(connection, owner);
+    platform::focusWindow(owner);
 }
 
 }  // namespace
@@ -76,7 +65,6 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
         return false;
     scale_ = displayScale(connection_);
     child_ = (style & WS_CHILD) != 0;
-    style_ = (style & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     parent_ = parent;
     // The layout's size wins over the caller's, as the layout describes the window.
     Size layoutSize = layout_.settings.size;
@@ -144,16 +132,9 @@ std::unique_ptr<Control> Window::createControl(std::string_view)
 
 void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
 {
-    std::string className(windowClassName());
-    std::string resourceName = "movira";
-    XClassHint classHint{resourceName.data(), className.data()};
-    XSetClassHint(connection_, handle_, &classHint);
-    std::string name(title);
-    XStoreName(connection_, handle_, name.c_str());
-    XChangeProperty(connection_, handle_, platform::atom("_NET_WM_NAME"), platform::atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
-    Atom deleteWindow = platform::atom("WM_DELETE_WINDOW");
-    XSetWMProtocols(connection_, handle_, &deleteWindow, 1);
+    platform::setWindowClass(handle_, windowClassName());
+    platform::setWindowTitle(handle_, title);
+    platform::acceptCloseRequests(handle_);
     platform::acceptPings(handle_);
     if (child_)
         return;
@@ -162,16 +143,12 @@ void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
                                                                 : platform::WindowType::Dialog);
     if (parent_ != platform::NoWindow)
         platform::setOwner(handle_, parent_);
-    XSizeHints* hints = XAllocSizeHints();
     const WindowSettings& s = layout_.settings;
     bool resizable = s.sizeBox.left || s.sizeBox.top || s.sizeBox.right || s.sizeBox.bottom;
-    hints->flags = PMinSize | (resizable ? 0 : PMaxSize);
-    hints->min_width = (resizable && s.minSize.width ? s.minSize.width : size_.width) * scale_;
-    hints->min_height = (resizable && s.minSize.height ? s.minSize.height : size_.height) * scale_;
-    hints->max_width = size_.width * scale_;
-    hints->max_height = size_.height * scale_;
-    XSetWMNormalHints(connection_, handle_, hints);
-    XFree(hints);
+    Size current{size_.width * scale_, size_.height * scale_};
+    Size minimum{(resizable && s.minSize.width ? s.minSize.width : size_.width) * scale_,
+                 (resizable && s.minSize.height ? s.minSize.height : size_.height) * scale_};
+    platform::setSizeLimits(handle_, minimum, resizable ? std::nullopt : std::optional(current));
 }
 
 int Window::showModal()
@@ -185,9 +162,9 @@ int Window::showModal()
     auto quit = EventLoop::instance().run([this] { return handle_ == platform::NoWindow; },
                                           [this, owner](const platform::PostedMessage& posted) {
                                               if (posted.message == platform::WM_CLOSE && posted.window == handle_)
-                                                  enableOwner(connection_, owner);
+                                                  enableOwner(owner);
                                           });
-    enableOwner(connection_, owner);
+    enableOwner(owner);
     if (quit)
         platform::PostedMessageQueue::instance().push(*quit);
     return closeCode_;
@@ -338,7 +315,7 @@ std::intptr_t Window::onSysCommand(std::intptr_t command)
         close(0);
         break;
     case platform::SC_MINIMIZE:
-        XIconifyWindow(connection_, handle_, DefaultScreen(connection_));
+        platform::minimizeWindow(handle_);
         break;
     case platform::SC_MAXIMIZE:
         setMaximized(true);
@@ -359,14 +336,9 @@ void Window::setMaximized(bool maximized)
 {
     if (maximized == maximized_ || child_)
         return;
-    if (platform::windowManagerRunning(connection_)) {
-        // The manager changes the size; the state change comes back as a property change.
-        platform::sendToWindowManager(connection_, handle_, "_NET_WM_STATE",
-                                      maximized ? NetWmStateAdd : NetWmStateRemove,
-                                      long(platform::atom("_NET_WM_STATE_MAXIMIZED_VERT")),
-                                      long(platform::atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 1);
+    // Under a window manager the state change comes back as a property change.
+    if (platform::requestMaximized(handle_, maximized))
         return;
-    }
     auto current = platform::windowRect(handle_);
     if (!current)
         return;
@@ -383,25 +355,9 @@ void Window::setMaximized(bool maximized)
 
 void Window::updateMaximizedFromProperty()
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(connection_, handle_, platform::atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) != Success)
-        return;
-    bool vertical = false;
-    bool horizontal = false;
-    for (unsigned long i = 0; data && i < count; ++i) {
-        Atom state = reinterpret_cast<Atom*>(data)[i];
-        vertical |= state == platform::atom("_NET_WM_STATE_MAXIMIZED_VERT");
-        horizontal |= state == platform::atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    }
-    if (data)
-        XFree(data);
-    if ((vertical && horizontal) != maximized_)
-        applyMaximized(vertical && horizontal);
+    bool maximized = platform::isMaximizedState(handle_);
+    if (maximized != maximized_)
+        applyMaximized(maximized);
 }
 
 void Window::applyMaximized(bool maximized)
@@ -514,12 +470,11 @@ void Window::handleEvent(const XEvent& event)
         tooltipControl_ = nullptr;
         break;
     case PropertyNotify:
-        if (event.xproperty.atom == platform::atom("_NET_WM_STATE"))
+        if (platform::isStateChange(event))
             updateMaximizedFromProperty();
         break;
     case ClientMessage:
-        if (event.xclient.message_type == platform::atom("WM_PROTOCOLS") &&
-            Atom(event.xclient.data.l[0]) == platform::atom("WM_DELETE_WINDOW"))
+        if (platform::isCloseRequest(event))
             handleMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
         break;
     default:

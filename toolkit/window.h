@@ -54,11 +54,6 @@ public:
     // the work area when there is no owner or it is not shown.
     void centerWindow();
     bool isMaximized() const { return maximized_; }
-    // Stand for GetWindowLong and SetWindowLong with GWL_STYLE. The creation style loses
-    // WS_CAPTION (the layout draws the caption) and gains WS_CLIPSIBLINGS and WS_CLIPCHILDREN.
-    // Sizing follows the layout's sizing borders whatever the style says.
-    std::uint32_t style() const { return style_; }
-    void setStyle(std::uint32_t style) { style_ = style; }
 
     Control* root() const { return layout_.root.get(); }
     Control* findControl(std::string_view name) const;
@@ -155,7 +150,6 @@ private:
     bool maximized_ = false;
     std::optional<Rect> restoreRect_;
     int closeCode_ = 0;
-    std::uint32_t style_ = 0;
 };
 
 }  // namespace movira::toolkit

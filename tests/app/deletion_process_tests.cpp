@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <thread>
 
 namespace fs = std::filesystem;
 using movira::test::HelperFixture;
@@ -91,6 +90,9 @@ TEST_P(HostilePath, DeletesExactlyThatFile)
 
     movira::deleteFileForcibly(movira::platform::utf8ToUtf16(file.string()));
     EXPECT_TRUE(movira::test::waitUntilGone(file));
+    // The idle process may come second: the file is written again only once both have ended, so
+    // that only the next call can delete it.
+    ASSERT_TRUE(movira::test::waitUntilChildrenEnded());
 
     // A relative path that starts with "-" as well.
     fs::current_path(files());
@@ -98,8 +100,8 @@ TEST_P(HostilePath, DeletesExactlyThatFile)
     movira::deleteFileForcibly(movira::platform::utf8ToUtf16(name));
     EXPECT_TRUE(movira::test::waitUntilGone(file));
 
-    // Both processes have ended (the idle one may come second); nothing else may be gone.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once both processes have ended, nothing else may be gone.
+    ASSERT_TRUE(movira::test::waitUntilChildrenEnded());
     EXPECT_TRUE(fs::exists(neighbour));
     EXPECT_TRUE(fs::exists(files() / "sub" / "inner"));
     EXPECT_FALSE(fs::exists(files() / "pwned"));

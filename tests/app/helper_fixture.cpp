@@ -57,10 +57,15 @@ pid_t HelperFixture::startNamed(const std::string& name)
     EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
     started.push_back(pid);
     // The process carries its name once the kernel has run the new image.
-    for (int i = 0; i < 200; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         std::error_code error;
         if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename() == name)
             break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the copy named " << name << " did not start";
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pid;
@@ -128,6 +133,40 @@ bool waitUntilGone(const fs::path& path, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+namespace {
+
+// Whether a process of this one's still runs: its parent is this process and it is no zombie.
+bool childRuns()
+{
+    const std::string parent = std::to_string(getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string state, ppid;
+        fields >> state >> ppid;
+        if (ppid == parent && state != "Z")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waitUntilChildrenEnded(std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (childRuns()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace movira::test

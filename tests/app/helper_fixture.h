@@ -43,5 +43,8 @@ protected:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 bool waitUntilGone(const std::filesystem::path& path, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Waits until every process this one started has ended (a zombie not yet reaped counts as ended);
+// false when one still runs at the time-out.
+bool waitUntilChildrenEnded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace movira::test

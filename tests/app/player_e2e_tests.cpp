@@ -55,6 +55,38 @@ constexpr int MediaPage = 4;
 constexpr int FailedPage = 5;
 constexpr int TooLargePage = 7;
 
+// A picture of the given shape fitted into an area of `area`'s size and centred in it, in the
+// area's coordinates.
+platform::Rect fittedPicture(const platform::Rect& area, int shapeWidth, int shapeHeight)
+{
+    int width = area.width(), height = area.height();
+    if (width * shapeHeight > height * shapeWidth)
+        width = height * shapeWidth / shapeHeight;
+    else
+        height = width * shapeHeight / shapeWidth;
+    const int left = (area.width() - width) / 2, top = (area.height() - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+// The test pictures' bar: Y 210, Cb 64, Cr 200 shows as orange.
+bool isOrange(std::uint32_t pixel)
+{
+    const int red = int(pixel >> 16) & 0xFF, green = int(pixel >> 8) & 0xFF, blue = int(pixel) & 0xFF;
+    return red > 220 && green > 150 && green < 230 && blue < 150;
+}
+
+// The bounding rectangle of the orange pixels, in screen coordinates; empty when there are none.
+platform::Rect orangeArea(const Pixels& pixels)
+{
+    platform::Rect area{pixels.rect.right, pixels.rect.bottom, pixels.rect.left, pixels.rect.top};
+    for (int y = pixels.rect.top; y < pixels.rect.bottom; ++y)
+        for (int x = pixels.rect.left; x < pixels.rect.right; ++x)
+            if (isOrange(pixels.at(x, y)))
+                area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1),
+                        std::max(area.bottom, y + 1)};
+    return area;
+}
+
 class PlayerEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -66,11 +98,15 @@ protected:
 
     // The player shows `page` of its file pages: the whole page area for the static pages, the
     // recover strip for the media page (the rest of it is video and a moving control bar).
-    bool waitForPage(int page)
+    bool showsPage(int page)
     {
         reference.showPage(0, page);
-        platform::Rect region = reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab");
-        return pump([&] { return looksLike(session, reference, region); }, 20s);
+        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
+    }
+
+    bool waitForPage(int page)
+    {
+        return pump([&] { return showsPage(page); }, 20s);
     }
 
     bool waitForClock(const std::string& text)
@@ -101,7 +137,8 @@ protected:
         EXPECT_EQ(*session.closedResult, result);
         auto status = session.waitExit();
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
         if (previewStarted)
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
         else
@@ -155,12 +192,26 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
     EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
     EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
 
-    // Pictures reach the video window: the middle of the video area is no longer its plain
-    // background.
+    // Pictures reach the video window, fitted to it with their shape and colours: the generated
+    // 320 × 240 pictures carry a full-height orange bar a twentieth of their width wide (a swap
+    // of the chroma planes would turn it light blue, a wrong stride or shape would move its edges).
+    const platform::Rect expected = fittedPicture(video, 4, 3);
     platform::Rect player = session.playerRect();
-    Pixels middle = grabScreen({player.left + (video.left + video.right) / 2 - 20, player.top + (video.top + video.bottom) / 2 - 20,
-                                player.left + (video.left + video.right) / 2 + 20, player.top + (video.top + video.bottom) / 2 + 20});
-    EXPECT_TRUE(std::any_of(middle.rgb.begin(), middle.rgb.end(), [](std::uint32_t p) { return p != 0xF1F1F9; }));
+    Pixels shown = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
+                               player.top + video.bottom});
+    const platform::Rect bar = orangeArea(shown);
+    ASSERT_FALSE(bar.width() <= 0) << "no orange bar in the video window";
+    EXPECT_NEAR(bar.top - shown.rect.top, expected.top, 2);
+    EXPECT_NEAR(bar.bottom - shown.rect.top, expected.bottom, 2);
+    EXPECT_GE(bar.left - shown.rect.left, expected.left - 1);
+    EXPECT_LE(bar.right - shown.rect.left, expected.right + 1);
+    // The bar moves right with every picture and is cut off at the picture's right edge.
+    const int barWidth = expected.width() * 16 / 320;
+    if (bar.right - shown.rect.left < expected.right - 2) {
+        EXPECT_NEAR(bar.width(), barWidth, 3) << "the bar's width scaled with the picture";
+    } else {
+        EXPECT_LE(bar.width(), barWidth + 3) << "the bar's width scaled with the picture";
+    }
 
     session.click("recover");
     expectPreviewEndedWith(2);
@@ -206,16 +257,22 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("play-pause");
-    // A report already on its way when the click came may still land.
-    pump([] { return false; }, 300ms);
+    // While a playing clock would show three seconds in turn, a paused one shows at most two: the
+    // second it was paused in and one report that was already on its way.
     platform::Rect clock = reference.controlRect("timeLab");
     platform::Rect player = session.playerRect();
     platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right, player.top + clock.bottom};
-    Pixels paused = grabScreen(onScreen);
-    pump([] { return false; }, 1500ms);
-    EXPECT_EQ(grabScreen(onScreen).rgb, paused.rgb) << "the clock stands still while paused";
+    std::vector<std::vector<std::uint32_t>> shown;
+    std::vector<std::uint32_t> last;
+    pump([&] {
+        last = grabScreen(onScreen).rgb;
+        if (std::find(shown.begin(), shown.end(), last) == shown.end())
+            shown.push_back(last);
+        return false;
+    }, 2500ms);
+    EXPECT_LE(shown.size(), 2u) << "the clock went on while paused";
     session.click("play-pause");
-    EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
+    EXPECT_TRUE(pump([&] { return grabScreen(onScreen).rgb != last; }, 5s)) << "the clock stands after resuming";
 
     session.click("seek@0.8");
     EXPECT_TRUE(waitForClock("00:00:04/00:00:05"));
@@ -290,11 +347,9 @@ protected:
         return error ? 0 : size;
     }
 
-    // The loudest sample of the next window the player writes once `settle` has passed (time for
-    // a change to reach the sound device); nothing when no sound comes.
-    std::optional<int> nextPeak(std::chrono::milliseconds settle)
+    // The loudest sample of the next window the player writes; nothing when no sound comes.
+    std::optional<int> nextPeak()
     {
-        pump([] { return false; }, settle);
         std::uintmax_t begin = written() & ~std::uintmax_t(1);
         if (!pump([&] { return written() >= begin + WindowBytes; }, 10s))
             return std::nullopt;
@@ -308,6 +363,26 @@ protected:
         return peak;
     }
 
+    // The level the sound settles at after a change away from `before`: the peak of the first of
+    // two like windows once the level has moved off `before`; nothing when no change comes.
+    std::optional<int> levelAfterAChangeFrom(int before)
+    {
+        constexpr int Moved = 1600, Steady = 330;  // a tenth and a fiftieth of the tone's peak
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::optional<int> previous;
+        bool moved = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::optional<int> peak = nextPeak();
+            if (!peak)
+                return std::nullopt;
+            moved = moved || std::abs(*peak - before) > Moved;
+            if (moved && previous && std::abs(*peak - *previous) <= Steady)
+                return previous;
+            previous = moved ? peak : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     const std::string soundFile = "/tmp/movira-e2e-sound-" + std::to_string(getpid()) + ".raw";
 };
 
@@ -319,22 +394,22 @@ TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
     // The tone is at half full scale; the first window may still be the encoder's quiet start.
     std::optional<int> full;
     for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
-        full = nextPeak(0ms);
+        full = nextPeak();
     ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
 
     session.drag("volume@1", "volume@0");
-    std::optional<int> muted = nextPeak(500ms);
-    ASSERT_TRUE(muted.has_value());
+    std::optional<int> muted = levelAfterAChangeFrom(*full);
+    ASSERT_TRUE(muted.has_value()) << "the sound did not change";
     EXPECT_LT(*muted, *full / 50);
 
     session.drag("volume@0", "volume@0.5");
-    std::optional<int> half = nextPeak(500ms);
-    ASSERT_TRUE(half.has_value());
+    std::optional<int> half = levelAfterAChangeFrom(*muted);
+    ASSERT_TRUE(half.has_value()) << "the sound did not change";
     EXPECT_NEAR(double(*half) / *full, 0.5, 0.1);
 
     session.wheel("volume@0.5", 32);
-    std::optional<int> raised = nextPeak(500ms);
-    ASSERT_TRUE(raised.has_value());
+    std::optional<int> raised = levelAfterAChangeFrom(*half);
+    ASSERT_TRUE(raised.has_value()) << "the sound did not change";
     EXPECT_NEAR(double(*raised) / *full, 0.75, 0.1);
 
     session.click("close");
@@ -378,14 +453,7 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
     expectPreviewEndedWith(0);
 }
 
-class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {
-protected:
-    bool showsPage(int page)
-    {
-        reference.showPage(0, page);
-        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
-    }
-};
+class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {};
 
 // A sample of the damaged copies, one of each damage: each shows the media page or the failed
 // page, and closing it deletes the file.
@@ -435,9 +503,16 @@ TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
         fs::remove(session.previewedFile());
     session.sendStart();
     ASSERT_TRUE(waitForPage(c.page));
-    // A repeated start message shows the same page again.
+    // A repeated start message shows the same page again. The player handles what reaches its
+    // window in order: once the data tab that a later click asks for shows, the repeated start
+    // has been handled, and going back shows the page it left.
     session.sendStart();
-    pump([] { return false; }, 500ms);
+    XSync(platform::display(), False);
+    session.click("tab-data");
+    reference.setTexts(session.description());
+    reference.showPage(1, c.page);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    session.click("tab-preview");
     EXPECT_TRUE(waitForPage(c.page));
 
     session.clickAt(reference.pageControlCentre(c.page, "recoverBtn"));
@@ -468,10 +543,11 @@ TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
 
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value());
-    pump([] { return false; }, 300ms);
+    // All the player sent is with the server once it has exited; the round trip brings it here.
+    XSync(connection, False);
+    EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s));
+    pump([&] { return XQLength(connection) == 0 && XPending(connection) == 0; }, 5s);
     EXPECT_FALSE(session.closedResult.has_value());
-    ASSERT_FALSE(session.enableMessages.empty());
-    EXPECT_EQ(session.enableMessages.back(), 1);
     EXPECT_FALSE(fs::exists(session.previewedFile()));
 }
 
@@ -479,8 +555,12 @@ TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
 {
     ASSERT_TRUE(session.start("h264_aac.mp4"));
     ASSERT_TRUE(session.waitReady());
-    pump([] { return false; }, 300ms);
+    auto stackPosition = [](platform::WindowHandle w) {
+        auto stacked = childrenOf(platform::rootWindow());
+        return std::find(stacked.begin(), stacked.end(), w) - stacked.begin();
+    };
     XRaiseWindow(platform::display(), session.hostWindow());
+    ASSERT_TRUE(pump([&] { return stackPosition(session.hostWindow()) > stackPosition(session.playerWindow()); }, 10s));
 
     std::string error;
     auto second = host::ChildProcess::start({MOVIRA_PLAYER}, error);
@@ -490,9 +570,8 @@ TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_TRUE(session.playerRunning());
 
-    auto stacked = childrenOf(platform::rootWindow());
-    auto position = [&](platform::WindowHandle w) { return std::find(stacked.begin(), stacked.end(), w) - stacked.begin(); };
-    EXPECT_GT(position(session.playerWindow()), position(session.hostWindow())) << "brought in front of the host";
+    EXPECT_TRUE(pump([&] { return stackPosition(session.playerWindow()) > stackPosition(session.hostWindow()); }, 10s))
+        << "not brought in front of the host";
 
     session.click("close");
     expectPreviewEndedWith(0, false);
@@ -500,6 +579,12 @@ TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
 
 TEST(PlayerWithoutHost, ExitsWithOneAndShowsNothing)
 {
+    // A connection of its own hears of every window mapped on the screen while the player runs.
+    Display* watcher = XOpenDisplay(nullptr);
+    ASSERT_NE(watcher, nullptr);
+    XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+    XSync(watcher, False);
+
     std::string error;
     auto player = host::ChildProcess::start({MOVIRA_PLAYER}, error);
     ASSERT_TRUE(player.has_value()) << error;
@@ -507,7 +592,33 @@ TEST(PlayerWithoutHost, ExitsWithOneAndShowsNothing)
     ASSERT_TRUE(pump([&] { return (status = player->poll()).has_value(); }, 10s));
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    EXPECT_TRUE(windowsNamed("XMLWnd", "MOVIRA_").empty());
+
+    XSync(watcher, False);
+    int mapped = 0;
+    while (XPending(watcher) > 0) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        mapped += event.type == MapNotify;
+    }
+    XCloseDisplay(watcher);
+    EXPECT_EQ(mapped, 0) << "the player showed a window";
+}
+
+// A recovered file's temporary copy keeps the file's own name, whatever its script and blanks:
+// the launch line carries it, the player opens and plays it and deletes it at the end.
+TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
+{
+    char pattern[] = "/tmp/movira-e2e-name-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path source = fs::path(pattern) / "恢复的 视频 第1段.mp4";
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4", source);
+
+    ASSERT_NO_FATAL_FAILURE(startPlaying(source.string()));
+    EXPECT_EQ(fs::path(session.previewedFile()).filename(), source.filename());
+    EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("close");
+    expectPreviewEndedWith(0);
+    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "engine/channel_fallback.h"
 #include "engine/drift_averager.h"
+#include "engine/playback_state.h"
+#include "engine/sync_state.h"
 
 namespace movira {
 namespace {
@@ -58,6 +61,58 @@ TEST(WantedSampleCount, UnknownOrHugeDifferenceResetsTheAverage)
         EXPECT_EQ(averager.wantedCount(0.05, 1152, 44100), 1152);
     }
 }
+
+struct FollowCase {
+    const char* name;
+    int videoIndex;        // -1: the file has no video, so the audio leads
+    bool averagerLinked;
+    double audioMinusVideo;
+    int expected;          // for frames of 1152 samples at 44.1 kHz
+};
+
+void PrintTo(const FollowCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+class AudioFollowsTheVideoClock : public testing::TestWithParam<FollowCase> {};
+
+// The audio side asks for each frame's sample count through the sync state: only while the video
+// clock leads and an averager is linked does a lasting difference change it, and audio ahead of the
+// pictures is played longer.
+TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
+{
+    const FollowCase& c = GetParam();
+    auto state = PlaybackState::create();
+    state->videoStreamIndex = c.videoIndex;
+    state->audioStreamIndex = c.videoIndex + 1;
+    state->videoQueue.start();
+    state->audioQueue.start();
+    auto sync = SyncState::create(*state, nullptr, nullptr);
+    const double time = secondsNow();
+    sync->videoClock.setAt(20.0, state->videoQueue.serial(), time);
+    sync->audioClock.setAt(20.0 + c.audioMinusVideo, state->audioQueue.serial(), time);
+    sync->videoClock.setPaused(true);
+    sync->audioClock.setPaused(true);
+    DriftAverager averager;
+    averager.threshold = 0.001;
+    averager.syncState = sync.get();
+    if (c.averagerLinked)
+        sync->averager = &averager;
+
+    for (int i = 0; i < DriftAverager::SettleCount; ++i)
+        ASSERT_EQ(wantedSampleCount(*sync, 1152, 44100), 1152) << "still settling at frame " << i;
+    EXPECT_EQ(wantedSampleCount(*sync, 1152, 44100), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WantedSampleCount, AudioFollowsTheVideoClock,
+    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.002, 1152 + 88},
+                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.002, 1152 - 88},
+                    FollowCase{"ClampedToTenPercent", 0, true, 0.05, 1267},
+                    FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
+                    FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
+    [](const testing::TestParamInfo<FollowCase>& tested) { return tested.param.name; });
 
 TEST(ChannelFallback, TriesFewerChannelsInTheFixedOrder)
 {

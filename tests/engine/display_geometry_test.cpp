@@ -55,9 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
                     RectCase{"negative aspect is square", 0, 0, 320, 240, picture(320, 240, -4, 3), {0, 0, 320, 240}},
                     RectCase{"area origin added", 10, 20, 640, 480, picture(1280, 720), {10, 80, 640, 360}},
                     RectCase{"odd result made even", 0, 0, 1000, 101, picture(100, 100), {450, 0, 100, 101}},
-                    RectCase{"default size of a picture", 0, 0, INT_MAX, 576, picture(720, 576, 16, 15),
-                             {int16_t((INT_MAX - 768) / 2), 0, 768, 576}},
                     RectCase{"never below one pixel", 0, 0, 1, 1, picture(100, 10), {0, 0, 1, 1}}));
+
+// With no window the output asks for a picture's own size: an area as wide as can be, as high as
+// the picture. Only the size counts then; the centred position is of no use.
+TEST(ComputeDisplayRect, GivesThePicturesAspectCorrectSizeInAnUnboundedArea)
+{
+    const DisplayRect r = computeDisplayRect(0, 0, INT_MAX, 576, slotOf(picture(720, 576, 16, 15)));
+    EXPECT_EQ(r.w, 768);
+    EXPECT_EQ(r.h, 576);
+}
 
 TEST(BorderStrips, AreLeftRightTopBottomAroundTheRect)
 {

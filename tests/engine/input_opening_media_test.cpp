@@ -1,6 +1,5 @@
 #include "engine/input_opening.h"
 #include "engine/sync_state.h"
-#include "tests/engine/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,19 +108,6 @@ TEST(InputOpening, WaveformAskedForStaysForAFileWithVideo)
 
     EXPECT_EQ(state->displayMode, DisplayMode::Waveform);
     EXPECT_GE(state->videoStreamIndex, 0);
-}
-
-TEST(InputOpening, BrokenFilesFailCleanly)
-{
-    for (const char* name : {"random.bin", "empty.mp4"}) {
-        auto state = PlaybackState::create();
-        test::LogCapture log;
-
-        EXPECT_EQ(openInput(*state, mediaFile(name), DisplayMode::Automatic), -1) << name;
-
-        EXPECT_TRUE(log.taken().empty()) << name << ": not opened at all, so nothing of ours to say";
-        PlaybackState::close(state);
-    }
 }
 
 TEST(InputOpening, TruncatedFileOpensAndReadsUpToWhereItEnds)

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <vector>
 #include <ostream>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace movira {
@@ -31,45 +36,74 @@ protected:
     std::unique_ptr<PlaybackState> state = PlaybackState::create();
 };
 
-TEST_F(InputOpening, MissingFileFailsWithoutAMessage)
+// 64 KiB of noise that no demuxer recognises.
+void writeNoise(const std::string& path)
 {
-    test::LogCapture log;
-
-    EXPECT_EQ(open(folder.file("no-such-file.mp4")), -1);
-
-    EXPECT_TRUE(log.taken().empty());
-    EXPECT_EQ(state->input, nullptr);
-    PlaybackState::close(state);
+    std::mt19937 generator(20260401);
+    std::string bytes(64 * 1024, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator() & 0xff);
+    test::writeBytes(path, bytes);
 }
 
-TEST_F(InputOpening, FileWithNeitherAudioNorVideoNamesThePath)
+struct FailedOpenCase {
+    const char* name;
+    const char* file;
+    void (*make)(const std::string& path);  // null: the file does not exist
+    // What the opening logs: nothing when no demuxer took the file, else why it cannot be played.
+    std::vector<LoggedMessage> (*logged)(const std::string& path);
+};
+
+void PrintTo(const FailedOpenCase& tested, std::ostream* out)
 {
-    const std::string path = folder.file("only subtitles.srt");
-    test::writeSubRip(path);
+    *out << tested.name;
+}
+
+std::vector<LoggedMessage> nothingLogged(const std::string&)
+{
+    return {};
+}
+
+class FailedOpening : public InputOpening, public testing::WithParamInterface<FailedOpenCase> {};
+
+// A file that cannot be played leaves no audio or video stream chosen and their queues refusing
+// packets.
+TEST_P(FailedOpening, LeavesNothingOpen)
+{
+    const FailedOpenCase& c = GetParam();
+    const std::string path = folder.file(c.file);
+    if (c.make)
+        c.make(path);
     test::LogCapture log;
 
     EXPECT_EQ(open(path), -1);
 
-    const std::vector<LoggedMessage> expected{{AV_LOG_FATAL, openFailure(path)}};
-    EXPECT_EQ(log.taken(), expected);
-    PlaybackState::close(state);
-}
-
-TEST_F(InputOpening, StreamWithoutADecoderCountsAsAbsent)
-{
-    const std::string path = folder.file("unknown-codec.wav");
-    test::writeWav(path, 0x7e57);
-    test::LogCapture log;
-
-    EXPECT_EQ(open(path), -1);
-
-    const std::vector<LoggedMessage> expected{{AV_LOG_WARNING, "No codec could be found with id 0\n"},
-                                              {AV_LOG_FATAL, openFailure(path)}};
-    EXPECT_EQ(log.taken(), expected);
+    EXPECT_EQ(log.taken(), c.logged(path));
     EXPECT_EQ(state->audio.stream, nullptr);
+    EXPECT_EQ(state->video.stream, nullptr);
+    EXPECT_TRUE(state->videoQueue.isAborted());
     EXPECT_TRUE(state->audioQueue.isAborted());
     PlaybackState::close(state);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InputOpening, FailedOpening,
+    testing::Values(
+        FailedOpenCase{"MissingFile", "no-such-file.mp4", nullptr, nothingLogged},
+        FailedOpenCase{"EmptyFile", "empty.mp4", [](const std::string& path) { test::writeBytes(path, ""); },
+                       nothingLogged},
+        FailedOpenCase{"Noise", "random.bin", writeNoise, nothingLogged},
+        FailedOpenCase{"NeitherAudioNorVideo", "only subtitles.srt", test::writeSubRip,
+                       [](const std::string& path) {
+                           return std::vector<LoggedMessage>{{AV_LOG_FATAL, openFailure(path)}};
+                       }},
+        FailedOpenCase{"StreamWithoutADecoderCountsAsAbsent", "unknown-codec.wav",
+                       [](const std::string& path) { test::writeWav(path, 0x7e57); },
+                       [](const std::string& path) {
+                           return std::vector<LoggedMessage>{{AV_LOG_WARNING, "No codec could be found with id 0\n"},
+                                                             {AV_LOG_FATAL, openFailure(path)}};
+                       }}),
+    [](const testing::TestParamInfo<FailedOpenCase>& tested) { return tested.param.name; });
 
 TEST_F(InputOpening, AudioFileOpensItsDecoderAndStartsItsQueue)
 {
@@ -107,15 +141,64 @@ TEST_F(InputOpening, NameThatLooksLikeAProtocolOpensTheLocalFile)
     EXPECT_EQ(state->audioStreamIndex, 0);
 }
 
+// A local port that listens: TCP with a backlog, or UDP bound. The kernel picks a free one.
+class LocalSocket {
+public:
+    explicit LocalSocket(int type) : socket_(::socket(AF_INET, type | SOCK_NONBLOCK, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        const bool bound = socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0
+                           && (type != SOCK_STREAM || ::listen(socket_, 4) == 0)
+                           && ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        EXPECT_TRUE(bound) << "cannot listen on the loopback interface";
+        port_ = ntohs(address.sin_port);
+    }
+    ~LocalSocket() { release(); }
+    LocalSocket(const LocalSocket&) = delete;
+    LocalSocket& operator=(const LocalSocket&) = delete;
+
+    int port() const { return port_; }
+    bool hasPendingConnection() const
+    {
+        const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK);
+        if (connection < 0)
+            return false;
+        ::close(connection);
+        return true;
+    }
+    // Frees the port, so that an opening allowed to use it would take it and wait for data.
+    void release()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
+    }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+// An address allowed through would connect to the listening port, or bind the free one and wait
+// for data there; either way the opening would not end on its own.
 TEST_F(InputOpening, NetworkAddressesAreNotOpened)
 {
-    for (const char* address : {"http://127.0.0.1:9/clip.mp4", "udp://127.0.0.1:9"}) {
+    LocalSocket server(SOCK_STREAM);
+    LocalSocket freePort(SOCK_DGRAM);
+    freePort.release();
+    const std::string addresses[] = {"http://127.0.0.1:" + std::to_string(server.port()) + "/clip.mp4",
+                                     "tcp://127.0.0.1:" + std::to_string(server.port()),
+                                     "udp://127.0.0.1:" + std::to_string(freePort.port())};
+    for (const std::string& address : addresses) {
         auto other = PlaybackState::create();
-        // Listening on a socket would wait for data forever: the abort request ends it.
         test::Waiter<int> opening([&] { return openInput(*other, address, DisplayMode::Automatic); },
                                   [&] { other->abortRequest = true; });
-        ASSERT_TRUE(opening.finishes()) << address;
+        ASSERT_TRUE(opening.finishes()) << address << ": the opening waits on the network";
         EXPECT_EQ(opening.result(), -1) << address;
+        EXPECT_FALSE(server.hasPendingConnection()) << address;
     }
 }
 

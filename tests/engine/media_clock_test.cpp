@@ -34,30 +34,40 @@ TEST(MediaClock, GoesStaleWhenItsQueueMovesToANewSerial)
     EXPECT_EQ(clock.pts(), 3.0) << "the stored value stays";
 }
 
-TEST(MediaClock, RunningClockAdvancesWithTime)
+struct RunningCase {
+    const char* name;
+    double setSecondsAgo;  // 0: set now
+};
+
+void PrintTo(const RunningCase& tested, std::ostream* out)
 {
+    *out << tested.name;
+}
+
+class RunningClock : public testing::TestWithParam<RunningCase> {};
+
+// A running clock reads its value plus the time since the moment it was set for.
+TEST_P(RunningClock, AdvancesWithTime)
+{
+    const double ago = GetParam().setSecondsAgo;
     MediaClock clock;
     const double before = secondsNow();
-    clock.set(12.0, 0);
+    if (ago == 0.0)
+        clock.set(12.0, 0);
+    else
+        clock.setAt(12.0, 0, before - ago);
     const double reading = clock.read();
     const double elapsed = secondsNow() - before;
 
-    EXPECT_GE(reading, 12.0);
-    EXPECT_LE(reading, 12.0 + elapsed);
+    EXPECT_GE(reading, 12.0 + ago);
+    EXPECT_LE(reading, 12.0 + ago + elapsed);
+    EXPECT_GE(clock.drift(), 12.0 - (before - ago) - elapsed);
+    EXPECT_LE(clock.drift(), 12.0 - (before - ago));
 }
 
-TEST(MediaClock, ValueSetForAnEarlierTimeHasRunOnSince)
-{
-    MediaClock clock;
-    const double before = secondsNow();
-    clock.setAt(12.0, 0, before - 5.0);
-    const double reading = clock.read();
-    const double elapsed = secondsNow() - before;
-
-    EXPECT_GE(reading, 17.0);
-    EXPECT_LE(reading, 17.0 + elapsed);
-    EXPECT_DOUBLE_EQ(clock.drift(), 12.0 - (before - 5.0));
-}
+INSTANTIATE_TEST_SUITE_P(MediaClock, RunningClock,
+                         testing::Values(RunningCase{"SetNow", 0.0}, RunningCase{"SetForFiveSecondsAgo", 5.0}),
+                         [](const testing::TestParamInfo<RunningCase>& tested) { return tested.param.name; });
 
 TEST(MediaClock, PausedClockStandsStill)
 {

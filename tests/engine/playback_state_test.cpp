@@ -27,16 +27,22 @@ TEST(PlaybackState, NewRecordRefusesPacketsUntilItsQueuesStart)
     EXPECT_EQ(state->input, nullptr);
 }
 
-TEST(PlaybackState, CloseClearsTheLinkAndIgnoresANullOne)
+TEST(PlaybackState, CloseFreesTheQueuedPacketsAndIgnoresANullLink)
 {
     auto state = PlaybackState::create();
     state->audioQueue.start();
     PacketPtr packet(av_packet_alloc());
     ASSERT_EQ(av_new_packet(packet.get(), 16), 0);
+    // A second owner of the packet's data tells whether the queue still holds its copy.
+    AVBufferRef* data = av_buffer_ref(packet->buf);
     ASSERT_EQ(state->audioQueue.put(packet.get()), 0);
+    packet.reset();
+    ASSERT_EQ(av_buffer_get_ref_count(data), 2);
 
     PlaybackState::close(state);
     EXPECT_EQ(state, nullptr);
+    EXPECT_EQ(av_buffer_get_ref_count(data), 1) << "the queued packet was not freed";
+    av_buffer_unref(&data);
     PlaybackState::close(state);
     EXPECT_EQ(state, nullptr);
 }

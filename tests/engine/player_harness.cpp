@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -83,6 +84,13 @@ std::vector<int16_t> PlayerTest::playedSamples() const
     std::vector<int16_t> samples(bytes.size() / 2);
     std::copy_n(bytes.data(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
     return samples;
+}
+
+size_t PlayerTest::playedSampleCount() const
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(diskAudioFile_, error);
+    return error ? 0 : size_t(bytes / 2);
 }
 
 int peakOf(const std::vector<int16_t>& samples, size_t begin, size_t end)

@@ -48,6 +48,9 @@ private:
 // Headless playback: SDL's dummy video driver and the disk audio driver writing what is played
 // into a file of this test's own, paced at about real time.
 class PlayerTest : public ::testing::Test {
+public:
+    size_t playedSampleCount() const;
+
 protected:
     PlayerTest();
     ~PlayerTest() override;

@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio_output.h"
+#include "engine/drift_averager.h"
 #include "engine/seek_request.h"
 #include "tests/engine/player_harness.h"
+#include "tests/engine/waiting.h"
 
 namespace movira::testing {
 namespace {
@@ -97,25 +100,49 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeScalesTheTone,
                          ::testing::Values(VolumeCase{128, HalfScale}, VolumeCase{64, HalfScale / 2},
                                            VolumeCase{0, 0.0}, VolumeCase{500, HalfScale}));
 
+// Waits until the device has played `count` samples in all; false after a generous deadline.
+bool waitForPlayedSamples(const PlayerTest& test, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (test.playedSampleCount() < count) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 TEST_F(PlayerTest, PausedOutputIsSilentAndTheAudioClockStands)
 {
     const double duration = start("audio_only.wav");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
     player_.pause();
     EXPECT_TRUE(player_.isPaused());
-    // Let the buffers in flight reach the device.
-    std::this_thread::sleep_for(300ms);
-    const size_t pausedFrom = playedSamples().size();
+    // The buffer being filled as the pause came may still hold sound; the device's buffers after
+    // it must be silent.
+    const size_t pausedFrom = playedSampleCount() + 2 * AudioOutput::DeviceBufferSamples * 2;
+    ASSERT_TRUE(waitForPlayedSamples(*this, pausedFrom)) << "the device stopped";
     const double clockAtPause = player_.sync()->audioClock.pts();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitForPlayedSamples(*this, pausedFrom + StereoSamplesPerSecond / 4)) << "the device stopped";
     const std::vector<int16_t> samples = playedSamples();
-    ASSERT_GT(samples.size(), pausedFrom + StereoSamplesPerSecond / 4) << "the device went on playing";
     EXPECT_EQ(peakOf(samples, pausedFrom, samples.size()), 0);
     EXPECT_EQ(player_.sync()->audioClock.pts(), clockAtPause);
 
     player_.resume();
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
     EXPECT_NEAR(peakOf(playedSamples(), samples.size(), SIZE_MAX), HalfScale, HalfScale * 0.03);
+}
+
+// The audio output links its averager to the clocks it opened the device for, so that the audio
+// follows the pictures; its threshold is two device buffers.
+TEST_F(PlayerTest, AudioCorrectionIsLinkedToThePlaybackClocks)
+{
+    start("h264_aac.mp4");
+    DriftAverager* averager = player_.sync()->averager.load();
+    ASSERT_NE(averager, nullptr) << "nothing corrects the audio";
+    EXPECT_EQ(averager->syncState, player_.sync());
+    // 1024 stereo 16-bit samples per buffer at 48 kHz: 4096 of 192000 bytes a second.
+    EXPECT_DOUBLE_EQ(averager->threshold, 2.0 * 4096 / 192000);
 }
 
 // A request made while another is pending is dropped: wait until the reader took the last one.
@@ -268,6 +295,8 @@ class StopAtAnyMoment : public PlayerTest, public ::testing::WithParamInterface<
 
 TEST_P(StopAtAnyMoment, JoinsEveryThread)
 {
+    // Stopping also ends SDL, and with it SDL's own threads.
+    const int threadsBefore = test::threadCount();
     start("video_audio_subs.mkv");
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
     player_.pause();
@@ -275,6 +304,8 @@ TEST_P(StopAtAnyMoment, JoinsEveryThread)
     player_.stop();
     EXPECT_FALSE(player_.isRunning());
     EXPECT_EQ(player_.playback(), nullptr);
+    EXPECT_TRUE(test::threadCountReturnsTo(threadsBefore))
+        << test::threadCount() << " threads, " << threadsBefore << " before playing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, StopAtAnyMoment, ::testing::Values(0, 5, 60, 400, 1500));

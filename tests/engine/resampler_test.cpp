@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -43,15 +45,38 @@ TEST(Resampler, FramesInTheDeviceFormatPassThroughUncopied)
     EXPECT_FALSE(resampler.hasConverter());
 }
 
+// Plays `frames` frames of `samples` samples through the resampler, each asked to become `wanted`;
+// returns the device samples (per channel) of each.
+std::vector<int> convertFrames(Resampler& resampler, AVSampleFormat format, int rate, int frames, int samples,
+                               int wanted)
+{
+    std::vector<int> produced;
+    for (int i = 0; i < frames; ++i) {
+        FramePtr frame = makeFrame(format, rate, 2, samples);
+        const uint8_t* out = nullptr;
+        const int bytes = resampler.convert(*frame, wanted, &out);
+        EXPECT_GT(bytes, 0) << "frame " << i;
+        EXPECT_NE(out, nullptr) << "frame " << i;
+        EXPECT_EQ(bytes % 4, 0) << "whole stereo 16-bit samples";
+        produced.push_back(bytes / 4);
+    }
+    return produced;
+}
+
 TEST(Resampler, OtherFormatsAreConvertedAndBecomeTheSource)
 {
     Resampler resampler(StereoDevice);
-    FramePtr frame = makeFrame(AV_SAMPLE_FMT_FLTP, 44100, 2, 1152);
-    const uint8_t* out = nullptr;
-    const int bytes = resampler.convert(*frame, 1152, &out);
-    EXPECT_GT(bytes, 0);
-    EXPECT_NE(out, nullptr);
-    EXPECT_EQ(bytes % 4, 0);
+    // 40 MP3-sized frames at 44.1 kHz are 46080 samples: 50155 at 48 kHz, less what the
+    // converter's filter still holds (a few dozen samples).
+    const std::vector<int> produced = convertFrames(resampler, AV_SAMPLE_FMT_FLTP, 44100, 40, 1152, 1152);
+    const int total = std::accumulate(produced.begin(), produced.end(), 0);
+    EXPECT_LE(total, 50155);
+    EXPECT_GE(total, 50155 - 64);
+    // Once the filter is primed each frame becomes 1253 or 1254 samples.
+    for (size_t i = 4; i < produced.size(); ++i) {
+        EXPECT_GE(produced[i], 1253) << "frame " << i;
+        EXPECT_LE(produced[i], 1254) << "frame " << i;
+    }
     EXPECT_TRUE(resampler.hasConverter());
     EXPECT_EQ(resampler.sourceFormat().sampleFormat, AV_SAMPLE_FMT_FLTP);
     EXPECT_EQ(resampler.sourceFormat().sampleRate, 44100);
@@ -60,16 +85,15 @@ TEST(Resampler, OtherFormatsAreConvertedAndBecomeTheSource)
 TEST(Resampler, CompensationStretchesFramesAndKeepsItsConverter)
 {
     Resampler resampler(StereoDevice);
-    const uint8_t* out = nullptr;
-    int stretched = 0;
-    // The first frames fill the converter's delay; later ones show the stretch.
-    for (int i = 0; i < 8; ++i) {
-        FramePtr frame = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 1000);
-        stretched = resampler.convert(*frame, 1100, &out);
-    }
+    // The first frames fill the converter's delay; later ones show the stretch by a tenth.
+    const std::vector<int> produced = convertFrames(resampler, AV_SAMPLE_FMT_S16, 48000, 8, 1000, 1100);
     EXPECT_TRUE(resampler.hasConverter());
-    EXPECT_GT(stretched, 1000 * 4);
+    for (size_t i = 4; i < produced.size(); ++i) {
+        EXPECT_GE(produced[i], 1100 - 2) << "frame " << i;
+        EXPECT_LE(produced[i], 1100 + 2) << "frame " << i;
+    }
     FramePtr plain = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 1000);
+    const uint8_t* out = nullptr;
     EXPECT_GT(resampler.convert(*plain, 1000, &out), 0);
     EXPECT_NE(out, plain->data[0]) << "a converter once made stays in use";
 }

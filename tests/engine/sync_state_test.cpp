@@ -188,15 +188,28 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"StaleVideoFallsBackToAudio", DisplayMode::Pictures, 0, 10.0, 20.0, 20.0, true}),
     [](const testing::TestParamInfo<ReportCase>& tested) { return tested.param.name; });
 
+// Every call that reports does so through the callback; without one the same calls set the same
+// clocks and call nothing.
 TEST_F(SyncStateTest, NoCallbackNoReport)
 {
-    state = openedState(0, 1, DisplayMode::Pictures);
-    sync = SyncState::create(*state, nullptr, nullptr);
+    auto reportingCalls = [](PlaybackState& opened, SyncState& tested) {
+        tested.updateVideoClock(1.0, opened.videoQueue.serial());
+        tested.updateAudioClock(2.0, opened.audioQueue.serial(), secondsNow());
+        tested.resetExternalAfterSeek(0, 5000000);
+        tested.reportPosition();
+    };
+    open(0, 1);
+    reportingCalls(*state, *sync);
+    ASSERT_EQ(reports.positions.size(), 4u) << "each of these calls reports";
 
-    sync->updateVideoClock(1.0, state->videoQueue.serial());
-    sync->resetExternalAfterSeek(0, 5000000);
+    auto silentState = openedState(0, 1, DisplayMode::Pictures);
+    auto silent = SyncState::create(*silentState, nullptr, nullptr);
+    reportingCalls(*silentState, *silent);
 
-    EXPECT_EQ(sync->externalClock.pts(), 5.0);
+    EXPECT_EQ(silent->videoClock.pts(), 1.0);
+    EXPECT_EQ(silent->audioClock.pts(), 2.0);
+    EXPECT_EQ(silent->externalClock.pts(), 5.0);
+    EXPECT_EQ(reports.positions.size(), 4u);
 }
 
 TEST_F(SyncStateTest, ByteSeekReportsZeroAndLeavesTheExternalClockUnknown)
@@ -223,37 +236,63 @@ TEST_F(SyncStateTest, TimeSeekSetsTheExternalClockToTheTarget)
     EXPECT_EQ(sync->externalClock.serial(), 0);
 }
 
-TEST_F(SyncStateTest, PictureUpdatePullsTheExternalClockAndReports)
+enum class Side { Video, Audio };
+
+struct UpdateCase {
+    const char* name;
+    Side side;
+    double external;  // NaN: never set
+    double pts;
+    bool follows;
+};
+
+void PrintTo(const UpdateCase& tested, std::ostream* out)
 {
-    open(0, 1);
-    sync->externalClock.setPaused(true);
-
-    sync->updateVideoClock(3.0, state->videoQueue.serial());
-    EXPECT_GE(sync->externalClock.pts(), 3.0) << "unknown: takes the video clock's reading";
-    sync->externalClock.set(3.5, 0);  // close enough: left alone
-    sync->updateVideoClock(3.04, state->videoQueue.serial());
-
-    EXPECT_EQ(sync->videoClock.pts(), 3.04);
-    EXPECT_EQ(sync->externalClock.pts(), 3.5);
-    EXPECT_EQ(reports.positions, (std::vector<double>{3.0, 3.04}));
+    *out << tested.name;
 }
 
-TEST_F(SyncStateTest, AudioUpdatePullsTheExternalClockAndReports)
+class ClockUpdate : public SyncStateTest, public testing::WithParamInterface<UpdateCase> {};
+
+// A picture shown or audio heard sets its clock and reports it; the external clock takes the new
+// reading only when it is unknown or far off.
+TEST_P(ClockUpdate, PullsTheExternalClockAndReports)
 {
-    open(-1, 0, DisplayMode::Waveform);
-    sync->externalClock.set(60.0, 0);
+    const UpdateCase& c = GetParam();
+    const bool video = c.side == Side::Video;
+    open(video ? 0 : -1, video ? 1 : 0, video ? DisplayMode::Pictures : DisplayMode::Waveform);
+    if (!std::isnan(c.external))
+        sync->externalClock.set(c.external, 0);
     sync->externalClock.setPaused(true);
-    const double time = secondsNow();
+    const double before = secondsNow();
 
-    sync->updateAudioClock(7.0, state->audioQueue.serial(), time);
+    if (video)
+        sync->updateVideoClock(c.pts, state->videoQueue.serial());
+    else
+        sync->updateAudioClock(c.pts, state->audioQueue.serial(), before);
+    const double elapsed = secondsNow() - before;
 
-    EXPECT_EQ(sync->audioClock.pts(), 7.0);
-    EXPECT_EQ(sync->audioClock.drift(), 7.0 - time);
-    EXPECT_GE(sync->externalClock.pts(), 7.0) << "53 s apart: the external clock follows";
-    EXPECT_LT(sync->externalClock.pts(), 8.0);
-    EXPECT_EQ(sync->externalClock.serial(), state->audioQueue.serial());
-    EXPECT_EQ(reports.positions, std::vector<double>{7.0});
+    const MediaClock& updated = video ? sync->videoClock : sync->audioClock;
+    EXPECT_EQ(updated.pts(), c.pts);
+    if (!video) {
+        EXPECT_EQ(sync->audioClock.drift(), c.pts - before);
+    }
+    if (c.follows) {
+        EXPECT_GE(sync->externalClock.pts(), c.pts);
+        EXPECT_LE(sync->externalClock.pts(), c.pts + elapsed);
+        EXPECT_EQ(sync->externalClock.serial(), updated.serial());
+    } else {
+        EXPECT_EQ(sync->externalClock.pts(), c.external);
+        EXPECT_EQ(sync->externalClock.serial(), 0);
+    }
+    EXPECT_EQ(reports.positions, std::vector<double>{c.pts});
 }
+
+INSTANTIATE_TEST_SUITE_P(SyncState, ClockUpdate,
+                         testing::Values(UpdateCase{"PictureWithUnknownExternal", Side::Video, NAN, 3.0, true},
+                                         UpdateCase{"PictureWithExternalClose", Side::Video, 3.5, 3.04, false},
+                                         UpdateCase{"AudioWithExternalFarOff", Side::Audio, 60.0, 7.0, true},
+                                         UpdateCase{"AudioWithExternalClose", Side::Audio, 7.5, 7.0, false}),
+                         [](const testing::TestParamInfo<UpdateCase>& tested) { return tested.param.name; });
 
 TEST_F(SyncStateTest, TogglePauseFreezesAllClocks)
 {
@@ -270,32 +309,45 @@ TEST_F(SyncStateTest, TogglePauseFreezesAllClocks)
     EXPECT_EQ(sync->externalClock.pts(), frozen);
 }
 
-TEST_F(SyncStateTest, ResumeWhenTheInputCouldNotPauseKeepsTheHeldPicture)
+struct ResumeCase {
+    const char* name;
+    int readPauseResult;
+    bool runsOn;  // the clock takes its running reading, not the held value
+};
+
+void PrintTo(const ResumeCase& tested, std::ostream* out)
 {
+    *out << tested.name;
+}
+
+class Resume : public SyncStateTest, public testing::WithParamInterface<ResumeCase> {};
+
+// An input that could not pause kept reading, so the held picture's value goes on; otherwise the
+// video clock takes its running reading.
+TEST_P(Resume, SetsTheVideoClockAndUnpausesEveryClock)
+{
+    const ResumeCase& c = GetParam();
     open(0, 1);
-    // Paused two seconds after showing a picture at 7.0.
-    sync->videoClock.setAt(7.0, state->videoQueue.serial(), secondsNow() - 2.0);
+    const double before = secondsNow();
+    sync->videoClock.setAt(7.0, state->videoQueue.serial(), before - 2.0);
     sync->videoClock.setPaused(true);
 
-    EXPECT_FALSE(sync->togglePause(true, AVERROR(ENOSYS)));
+    EXPECT_FALSE(sync->togglePause(true, c.readPauseResult));
+    const double elapsed = secondsNow() - before;
 
-    EXPECT_EQ(sync->videoClock.pts(), 7.0);
+    // A picture at 7.0, shown two seconds before the pause.
+    const double least = c.runsOn ? 9.0 : 7.0;
+    EXPECT_GE(sync->videoClock.pts(), least);
+    EXPECT_LE(sync->videoClock.pts(), least + (c.runsOn ? elapsed : 0.0));
     EXPECT_FALSE(sync->videoClock.isPaused());
     EXPECT_FALSE(sync->audioClock.isPaused());
     EXPECT_FALSE(sync->externalClock.isPaused());
 }
 
-TEST_F(SyncStateTest, ResumeAfterAPausedInputTakesTheRunningReading)
-{
-    open(0, 1);
-    sync->videoClock.setAt(7.0, state->videoQueue.serial(), secondsNow() - 2.0);
-    sync->videoClock.setPaused(true);
-
-    EXPECT_FALSE(sync->togglePause(true, 0));
-
-    EXPECT_GE(sync->videoClock.pts(), 9.0);
-    EXPECT_FALSE(sync->videoClock.isPaused());
-}
+INSTANTIATE_TEST_SUITE_P(SyncState, Resume,
+                         testing::Values(ResumeCase{"InputThatCouldNotPauseKeepsTheHeldPicture", AVERROR(ENOSYS), false},
+                                         ResumeCase{"PausedInputTakesTheRunningReading", 0, true}),
+                         [](const testing::TestParamInfo<ResumeCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace movira

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <future>
 #include <set>
@@ -8,6 +10,7 @@
 
 #include "engine/display_rect.h"
 #include "tests/engine/video_playback.h"
+#include "tools/test_media/test_picture.h"
 
 namespace movira::test {
 namespace {
@@ -42,6 +45,16 @@ TEST_P(PlaysEveryPicture, InOrderWithIncreasingPts)
     }
     EXPECT_EQ(shown_.front().number, 0);
     EXPECT_DOUBLE_EQ(sync_->videoClock.pts(), shown_.back().pts);
+    // The bar's colour where the generator drew it and grey beside it: swapped chroma planes or
+    // a wrong chroma stride move or change them.
+    constexpr int Tolerance = 12;  // of lossy coding
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const ShownPicture& p = shown_[i];
+        ASSERT_NEAR(p.barBlue, test_media::BarBlue, Tolerance) << "picture " << i;
+        ASSERT_NEAR(p.barRed, test_media::BarRed, Tolerance) << "picture " << i;
+        ASSERT_NEAR(p.besideBlue, test_media::NeutralChroma, Tolerance) << "picture " << i;
+        ASSERT_NEAR(p.besideRed, test_media::NeutralChroma, Tolerance) << "picture " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysEveryPicture,
@@ -142,10 +155,8 @@ TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
     startFeeding();
     playToEnd();
 
-    PictureSlot picture;
-    picture.width = state_->video.codec->width;
-    picture.height = state_->video.codec->height;
-    EXPECT_EQ(output_->display()->surface.lastPictureRect, computeDisplayRect(0, 0, 320, 240, picture));
+    // The 64 × 64 cover, square and centred in the 320 × 240 window.
+    EXPECT_EQ(output_->display()->surface.lastPictureRect, (DisplayRect{40, 0, 240, 240}));
     EXPECT_EQ(output_->pipeline()->pictures.count(), 0);
     EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
 }
@@ -160,22 +171,30 @@ TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
     while (shownCount() < 10)
         std::this_thread::sleep_for(5ms);
     state_->paused = sync_->togglePause(false, 0);
-    std::this_thread::sleep_for(200ms);
-    const int shownBeforeSeek = shownCount();
 
     rewindNow();
     while (!rewound())
         std::this_thread::sleep_for(5ms);
+    const int newSerial = state_->videoQueue.serial();
     state_->paused = sync_->togglePause(true, 0);
-    output_->pipeline()->timing.step = true;
-    std::this_thread::sleep_for(600ms);
+    FrameTiming& timing = output_->pipeline()->timing;
+    timing.step = true;
+    while (timing.step)
+        std::this_thread::sleep_for(1ms);
+    // The next picture of the new position is decoded and would be due by now if the refresh went
+    // on after the step.
+    PictureRing& pictures = output_->pipeline()->pictures;
+    while (pictures.count() < PictureRingLimit || secondsNow() < timing.frameTimer + 2 * timing.lastDuration)
+        std::this_thread::sleep_for(1ms);
 
     EXPECT_TRUE(state_->paused);
-    EXPECT_FALSE(output_->pipeline()->timing.step);
     output_->stopThreads();
-    ASSERT_EQ(shownCount(), shownBeforeSeek + 1);
-    EXPECT_EQ(shown_.back().number, 0);
-    EXPECT_NE(shown_.back().serial, shown_.front().serial);
+    std::vector<ShownPicture> ofNewPosition;
+    std::copy_if(shown_.begin(), shown_.end(), std::back_inserter(ofNewPosition),
+                 [newSerial](const ShownPicture& p) { return p.serial == newSerial; });
+    ASSERT_EQ(ofNewPosition.size(), 1u);
+    EXPECT_EQ(ofNewPosition.front().number, 0);
+    EXPECT_EQ(shown_.back().serial, newSerial);
 }
 
 enum class StopMoment { NothingQueued, Playing, PausedWithFullRing, AtTheEnd };

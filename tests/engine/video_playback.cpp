@@ -1,8 +1,11 @@
 #include "tests/engine/video_playback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "engine/input_opening.h"
 #include "tools/test_media/test_picture.h"
@@ -21,6 +24,12 @@ int pictureNumber(const SDL_Overlay& overlay)
     frame.data[0] = overlay.pixels[0];
     frame.linesize[0] = overlay.pitches[0];
     return test_media::readPictureNumber(frame);
+}
+
+// Cb and Cr at a pixel of a YV12 overlay, whose planes are Y, Cr, Cb.
+std::pair<int, int> chromaAt(const SDL_Overlay& overlay, int x, int y)
+{
+    return {overlay.pixels[2][(y / 2) * overlay.pitches[2] + x / 2], overlay.pixels[1][(y / 2) * overlay.pitches[1] + x / 2]};
 }
 
 SDL_Color colourAt(SDL_Surface* surface, int x, int y)
@@ -98,7 +107,16 @@ void VideoPlayback::recordShownPicture()
         std::lock_guard lock(output_->display()->lock);
         shown_.back().subtitleOnScreen = subtitleOnScreen(output_->display()->surface.surface);
     }
-    shown_.push_back({slot.pts, slot.serial, pictureNumber(*slot.overlay), slot.width, slot.height, false});
+    const SDL_Overlay& overlay = *slot.overlay;
+    ShownPicture picture{slot.pts, slot.serial, pictureNumber(overlay), slot.width, slot.height, false};
+    // Low in the picture, clear of the number blocks at its top.
+    const int row = overlay.h * 3 / 4;
+    const auto bar = test_media::barColumns(overlay.w, picture.number);
+    // The bar may run off the right edge.
+    const int barMiddle = bar.left + std::min(bar.width, overlay.w - bar.left) / 2;
+    std::tie(picture.barBlue, picture.barRed) = chromaAt(overlay, barMiddle, row);
+    std::tie(picture.besideBlue, picture.besideRed) = chromaAt(overlay, (bar.left + bar.width + overlay.w / 4) % overlay.w, row);
+    shown_.push_back(picture);
     ++shownCount_;
 }
 

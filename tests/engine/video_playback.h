@@ -23,6 +23,10 @@ struct ShownPicture {
     int width = 0;
     int height = 0;
     bool subtitleOnScreen = false;  // seen on the surface when the next picture came
+    // Chroma (Cb, Cr) read from the overlay's planes in the middle of the generated bar and in
+    // the grey gradient beside it.
+    int barBlue = 0, barRed = 0;
+    int besideBlue = 0, besideRed = 0;
 };
 
 // Plays a generated file through a VideoOutput into SDL's dummy video driver. A feeder thread

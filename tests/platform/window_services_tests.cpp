@@ -2,9 +2,12 @@
 
 #include "platform/hung_window.h"
 #include "platform/screen_geometry.h"
+#include "platform/window_identity.h"
+#include "platform/window_lookup.h"
 #include "platform/window_placement.h"
 #include "platform/window_relations.h"
 #include "platform/window_stacking.h"
+#include "platform/window_state.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 #include "tests/platform/x11_test_support.h"
@@ -118,6 +121,91 @@ TEST_F(WindowServices, OwnerTypeAndDecorations)
     ASSERT_EQ(hints.size(), 5u);
     EXPECT_EQ(hints[0], 2);
     EXPECT_EQ(hints[2], 0);
+}
+
+TEST_F(WindowServices, ClassTitleAndCloseRequests)
+{
+    const std::string title = "Vorschau 预览";
+    setWindowClass(window, "MoviraProbe");
+    setWindowTitle(window, title);
+    acceptCloseRequests(window);
+    XSync(display(), False);
+    EXPECT_EQ(findTopLevelWindow("MoviraProbe", title), window);
+
+    Atom deleteWindow = XInternAtom(client.get(), "WM_DELETE_WINDOW", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XGetWMProtocols(client.get(), window, &protocols, &count));
+    std::vector<Atom> list(protocols, protocols + count);
+    XFree(protocols);
+    EXPECT_EQ(list, std::vector<Atom>{deleteWindow});
+
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.format = 32;
+    request.xclient.message_type = XInternAtom(client.get(), "WM_PROTOCOLS", False);
+    request.xclient.data.l[0] = long(deleteWindow);
+    EXPECT_TRUE(isCloseRequest(request));
+    request.xclient.data.l[0] = long(XInternAtom(client.get(), "_NET_WM_PING", False));
+    EXPECT_FALSE(isCloseRequest(request));
+}
+
+TEST_F(WindowServices, SizeLimitsFixedOrOpen)
+{
+    setSizeLimits(window, {300, 200}, Size{640, 480});
+    XSync(display(), False);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(client.get(), window, &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(hints.min_width, 300);
+    EXPECT_EQ(hints.min_height, 200);
+    EXPECT_EQ(hints.max_width, 640);
+    EXPECT_EQ(hints.max_height, 480);
+
+    setSizeLimits(window, {300, 200}, std::nullopt);
+    XSync(display(), False);
+    ASSERT_TRUE(XGetWMNormalHints(client.get(), window, &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize);
+}
+
+struct MaximizedCase {
+    std::vector<const char*> states;
+    bool maximized;
+};
+
+class MaximizedState : public ::testing::TestWithParam<MaximizedCase> {};
+
+TEST_P(MaximizedState, BothDirectionsMakeMaximized)
+{
+    ForeignClient client;
+    ASSERT_TRUE(displayAvailable());
+    Window window = client.createWindow();
+    std::vector<Atom> atoms;
+    for (const char* name : GetParam().states)
+        atoms.push_back(XInternAtom(client.get(), name, False));
+    XChangeProperty(client.get(), window, XInternAtom(client.get(), "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
+    XSync(client.get(), False);
+    EXPECT_EQ(isMaximizedState(window), GetParam().maximized);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MaximizedState,
+    ::testing::Values(MaximizedCase{{}, false}, MaximizedCase{{"_NET_WM_STATE_MAXIMIZED_VERT"}, false},
+                      MaximizedCase{{"_NET_WM_STATE_MAXIMIZED_HORZ"}, false},
+                      MaximizedCase{{"_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_ABOVE",
+                                     "_NET_WM_STATE_MAXIMIZED_VERT"},
+                                    true}));
+
+TEST(MaximizedState, VanishedWindowIsNotMaximized)
+{
+    ForeignClient client;
+    ASSERT_TRUE(displayAvailable());
+    Window window = client.createWindow();
+    XDestroyWindow(client.get(), window);
+    XSync(client.get(), False);
+    EXPECT_FALSE(isMaximizedState(window));
 }
 
 TEST_F(WindowServices, ForegroundAndTopmostWithoutWindowManager)

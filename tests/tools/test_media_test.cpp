@@ -43,6 +43,7 @@ struct StreamPromise {
   bool subtitles;
   bool cover;
   double duration;
+  int channels = 2;
 };
 
 void PrintTo(const StreamPromise& promise, std::ostream* out) { *out << promise.file; }
@@ -70,7 +71,7 @@ TEST_P(StreamsAndDuration, matchWhatTheFileNamePromises) {
     const AVCodecParameters& parameters = *input->streams[audio]->codecpar;
     EXPECT_EQ(parameters.codec_id, promise.audio);
     EXPECT_EQ(parameters.sample_rate, promise.sampleRate);
-    EXPECT_EQ(parameters.ch_layout.nb_channels, 2);
+    EXPECT_EQ(parameters.ch_layout.nb_channels, promise.channels);
   }
   int subtitles = findStream(*input, AVMEDIA_TYPE_SUBTITLE);
   ASSERT_EQ(subtitles >= 0, promise.subtitles);
@@ -93,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamPromise{"audio_only.wav", 0, 0, AV_CODEC_ID_PCM_S16LE, 48000, false, false, 3.0},
                     StreamPromise{"audio_cover.mp3", 0, 0, AV_CODEC_ID_MP3, 44100, false, true, 3.0},
                     StreamPromise{"video_only.mp4", 320, 240, AV_CODEC_ID_NONE, 0, false, false, 3.0},
-                    StreamPromise{"size_change.ts", 320, 240, AV_CODEC_ID_AAC, 48000, false, false, 4.0}));
+                    StreamPromise{"size_change.ts", 320, 240, AV_CODEC_ID_AAC, 48000, false, false, 4.0},
+                    StreamPromise{"tone_mono_44k.mp3", 0, 0, AV_CODEC_ID_MP3, 44100, false, false, 3.0, 1},
+                    StreamPromise{"tone_5_1.wav", 0, 0, AV_CODEC_ID_PCM_S16LE, 48000, false, false, 3.0, 6}));
 
 // ---- pictures
 
@@ -366,7 +369,8 @@ TEST(Generator, writesTheSameFilesEveryRunAndNoLeftovers) {
   const std::set<std::string> normalSet = {
       "h264_aac.mp4",   "video_audio_subs.mkv", "audio_subs.mkv", "audio_only.mp3",
       "audio_only.wav", "audio_cover.mp3",      "video_only.mp4", "size_change.ts",
-      "truncated.mp4",  "random.bin",           "empty.mp4"};
+      "truncated.mp4",  "random.bin",           "empty.mp4",      "tone_mono_44k.mp3",
+      "tone_5_1.wav"};
   ScratchFolder scratch;
   ASSERT_FALSE(scratch.path().empty());
   fs::path folder = scratch.path() / "media";

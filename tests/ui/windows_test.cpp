@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace movira {
 namespace {
 
@@ -20,30 +22,33 @@ TEST(FormatClock, HoursMinutesSecondsWithTwoDigitsAtLeast)
     }
 }
 
-// The skin's media page: margins 10, 10, 10, 0; control bar 28; recover strip 80.
-TEST(MediaArea, VideoAndOverlayRectanglesFromTheSkinValues)
-{
-    MediaArea area{{0, 95, 681, 547}, {10, 10, 10, 0}, 28, 80};
-    toolkit::Rect video = area.videoRect();
-    EXPECT_EQ(video.left, 10);
-    EXPECT_EQ(video.top, 105);
-    EXPECT_EQ(video.width(), 681 - 20);
-    EXPECT_EQ(video.height(), 452 - 118);
-    toolkit::Rect overlay = area.overlayRect();
-    EXPECT_EQ(overlay.left, video.left);
-    EXPECT_EQ(overlay.top, video.top);
-    EXPECT_EQ(overlay.width(), video.width());
-    EXPECT_EQ(overlay.height(), 452 - 90);
-}
+struct AreaCase {
+    const char* name;
+    MediaArea area;
+    toolkit::Rect video;
+    toolkit::Rect overlay;  // the video area and the control bar below it
+};
 
-TEST(MediaArea, UnequalMarginsAreBothSubtracted)
+// The video sits inside the file pages' margins, above the control bar and the recover strip.
+TEST(MediaArea, VideoAndOverlayRectangles)
 {
-    MediaArea area{{5, 50, 405, 450}, {7, 3, 13, 11}, 20, 30};
-    toolkit::Rect video = area.videoRect();
-    EXPECT_EQ(video.left, 12);
-    EXPECT_EQ(video.top, 53);
-    EXPECT_EQ(video.width(), 400 - 7 - 13);
-    EXPECT_EQ(video.height(), 400 - 3 - 11 - 20 - 30);
+    const AreaCase cases[] = {
+        // The skin's media page: margins 10, 10, 10, 0; control bar 28; recover strip 80.
+        {"skin", {{0, 95, 681, 547}, {10, 10, 10, 0}, 28, 80}, {10, 105, 671, 105 + 452 - 118},
+         {10, 105, 671, 105 + 452 - 90}},
+        {"unequal margins", {{5, 50, 405, 450}, {7, 3, 13, 11}, 20, 30}, {12, 53, 405 - 13, 53 + 400 - 3 - 11 - 20 - 30},
+         {12, 53, 405 - 13, 53 + 400 - 3 - 11 - 30}},
+    };
+    for (const AreaCase& c : cases) {
+        const toolkit::Rect video = c.area.videoRect();
+        const toolkit::Rect overlay = c.area.overlayRect();
+        EXPECT_EQ(std::tie(video.left, video.top, video.right, video.bottom),
+                  std::tie(c.video.left, c.video.top, c.video.right, c.video.bottom))
+            << c.name;
+        EXPECT_EQ(std::tie(overlay.left, overlay.top, overlay.right, overlay.bottom),
+                  std::tie(c.overlay.left, c.overlay.top, c.overlay.right, c.overlay.bottom))
+            << c.name;
+    }
 }
 
 TEST(MediaArea, PixelsAtTheWindowScaleFromAScreenOrigin)

@@ -51,9 +51,6 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
     EXPECT_EQ(main.findControl("MsgIcon"), nullptr);
     EXPECT_EQ(main.clientRect().width(), 681);
     EXPECT_EQ(main.clientRect().height(), 547);
-    // Created as a visible popup window with a caption, it keeps no system caption.
-    const std::uint32_t created = 0x96C80000;
-    EXPECT_EQ(main.style(), (created & ~toolkit::WS_CAPTION) | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN);
 
     CXMLWnd video("UFVideo.xml");
     ASSERT_TRUE(video.create(main.handle(), "", toolkit::WS_CHILD | toolkit::WS_VISIBLE, 0));

@@ -15,7 +15,7 @@ Status openAudioEncoder(const AudioSettings& settings, CodecContextPtr& encoder)
   auto configure = [&settings](AVCodecContext& context) {
     context.sample_fmt = context.codec->sample_fmts ? context.codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     context.sample_rate = settings.sampleRate;
-    context.ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+    context.ch_layout = settings.layout;
     context.time_base = {1, settings.sampleRate};
     context.bit_rate = 128000;
     context.thread_count = 1;
@@ -47,13 +47,15 @@ bool writeSample(AVFrame& frame, int channel, int index, double value) {
   }
 }
 
-Status fillTone(AVFrame& frame, std::int64_t firstSample, int sampleRate) {
+Status fillTone(AVFrame& frame, std::int64_t firstSample, const AudioSettings& settings) {
   for (int index = 0; index < frame.nb_samples; ++index) {
-    double time = static_cast<double>(firstSample + index) / sampleRate;
+    double time = static_cast<double>(firstSample + index) / settings.sampleRate;
     double value = ToneAmplitude * std::sin(2.0 * std::numbers::pi * ToneFrequency * time);
-    for (int channel = 0; channel < frame.ch_layout.nb_channels; ++channel)
-      if (!writeSample(frame, channel, index, value))
+    for (int channel = 0; channel < frame.ch_layout.nb_channels; ++channel) {
+      bool toned = settings.toneChannel == EveryChannel || settings.toneChannel == channel;
+      if (!writeSample(frame, channel, index, toned ? value : 0.0))
         return Status::failure("the audio encoder wants an unsupported sample format");
+    }
   }
   return {};
 }
@@ -82,7 +84,7 @@ Status encodeTone(const AudioSettings& settings, EncodedStream& stream) {
     FramePtr frame;
     int samples = static_cast<int>(std::min<std::int64_t>(frameSamples, totalSamples - first));
     status = allocateAudioFrame(*encoder, samples, frame);
-    if (status.ok()) status = fillTone(*frame, first, settings.sampleRate);
+    if (status.ok()) status = fillTone(*frame, first, settings);
     if (!status.ok()) break;
     frame->pts = first;
     status = encodeFrame(*encoder, frame.get(), stream);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/test_media/audio_encoder.h"
+#include "tools/test_media/channel_layout_media.h"
 #include "tools/test_media/cover_encoder.h"
 #include "tools/test_media/muxer.h"
 #include "tools/test_media/pending_file.h"
@@ -139,6 +140,7 @@ Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
   if (status.ok()) status = writeVideoOnly(folder);
   if (status.ok()) status = writeSizeChange(folder);
   if (status.ok()) status = writeRandomAndEmpty(folder);
+  if (status.ok()) status = writeChannelLayoutFiles(folder);
   if (status.ok() && bench == BenchMedia::Include) status = writeBench(folder);
   return status;
 }

@@ -8,9 +8,6 @@ namespace {
 constexpr std::uint8_t Black = 16;
 constexpr std::uint8_t White = 235;
 constexpr std::uint8_t BarLuma = 210;
-constexpr std::uint8_t BarBlue = 64;
-constexpr std::uint8_t BarRed = 200;
-constexpr std::uint8_t NeutralChroma = 128;
 
 struct Rectangle {
   int left, top, width, height;
@@ -39,10 +36,8 @@ void drawGradient(AVFrame& frame) {
 }
 
 void drawBar(AVFrame& frame, int number) {
-  // Even positions keep the bar on whole chroma samples.
-  int width = frame.width / 20 & ~1;
-  int left = (number * (frame.width / 50) % frame.width) & ~1;
-  Rectangle bar{left, 0, width, frame.height};
+  BarColumns columns = barColumns(frame.width, number);
+  Rectangle bar{columns.left, 0, columns.width, frame.height};
   fillLuma(frame, bar, BarLuma);
   fillChroma(frame, bar, BarBlue, BarRed);
 }
@@ -63,6 +58,11 @@ void drawNumber(AVFrame& frame, int number) {
 }
 
 }  // namespace
+
+BarColumns barColumns(int width, int number) {
+  // Even positions keep the bar on whole chroma samples.
+  return {(number * (width / 50) % width) & ~1, width / 20 & ~1};
+}
 
 void drawTestPicture(AVFrame& frame, int number) {
   drawGradient(frame);

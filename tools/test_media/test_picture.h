@@ -18,4 +18,15 @@ int readPictureNumber(const AVFrame& frame);
 // How many low bits of the picture number the block row shows.
 constexpr int NumberBlockCount = 12;
 
+// The bar's chroma, and the neutral chroma of the rest of the picture.
+constexpr int BarBlue = 64;
+constexpr int BarRed = 200;
+constexpr int NeutralChroma = 128;
+
+// The columns the full-height bar of picture `number` takes in a picture `width` wide.
+struct BarColumns {
+  int left, width;
+};
+BarColumns barColumns(int width, int number);
+
 }  // namespace movira::test_media

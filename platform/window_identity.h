@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/window_handle.h"
+
+#include <X11/Xlib.h>
+
+#include <string_view>
+
+// How a window names itself to the desktop and to other clients.
+namespace movira::platform {
+
+// Stands for the class name given to CreateWindowEx: WM_CLASS with the resource name "movira".
+void setWindowClass(WindowHandle window, std::string_view className);
+
+// Stands for SetWindowText: WM_NAME and _NET_WM_NAME (UTF-8).
+void setWindowTitle(WindowHandle window, std::string_view title);
+
+// Stands for the system menu's close item: WM_PROTOCOLS lists WM_DELETE_WINDOW only, so a
+// window manager's close button asks the window instead of ending its connection.
+void acceptCloseRequests(WindowHandle window);
+
+// Whether the event is a window manager's request to close the window (WM_DELETE_WINDOW).
+bool isCloseRequest(const XEvent& event);
+
+}  // namespace movira::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/window_handle.h"
+
+#include <X11/Xlib.h>
+
+// The minimised and maximised states of a top-level window, kept by the window manager.
+namespace movira::platform {
+
+// Stands for ShowWindow with SW_MINIMIZE: asks the window manager to iconify the window.
+void minimizeWindow(WindowHandle window);
+
+// Stands for ShowWindow with SW_MAXIMIZE or SW_RESTORE of a maximised window: asks the window
+// manager to add or remove both maximised states; it resizes the window and reports the change
+// in _NET_WM_STATE. False when no window manager runs; the caller then sizes the window itself.
+bool requestMaximized(WindowHandle window, bool maximized);
+
+// Stands for IsZoomed: whether the window's _NET_WM_STATE holds both maximised states.
+bool isMaximizedState(WindowHandle window);
+
+// Whether the event reports a change of the window's _NET_WM_STATE.
+bool isStateChange(const XEvent& event);
+
+}  // namespace movira::platform
