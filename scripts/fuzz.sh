@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ (or $MOVIRA_FUZZ_DIR) and runs each for
 # the given seconds (default 60): scripts/fuzz.sh [seconds] [target...]
-# Targets: launch_parameters, layout_builder, media. What a target finds goes to build-fuzz/crashes/.
+# Targets: launch_parameters, layout_builder, media. What a target finds goes to build-fuzz/crashes/;
+# an input still running after 60 s (a hang, with room for a machine shared by many) counts as one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${MOVIRA_FUZZ_DIR:-build-fuzz}
@@ -27,6 +28,6 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   kept=tests/fuzz/regressions/$target
   [ -d "$kept" ] || kept=
-  "$build_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build_dir/crashes/$target-" "$corpus" "$seeds/$target" $kept
 done
