@@ -1,23 +1,19 @@
 #include "app/process_helpers.h"
 
 #include "platform/file_services.h"
-#include "platform/process_launch.h"
+#include "platform/process_handle.h"
 #include "platform/process_snapshot.h"
 #include "platform/text_encoding.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <optional>
+#include <filesystem>
 #include <vector>
 
 namespace movira {
 
 namespace {
-
-// endProcessesByName and taskKillByName fall back on each other when the task-kill tool cannot
-// be started. Each round ends one more process directly; after this many rounds the chain stops
-// and any further processes of the name are left running. The caller, if it bears the name,
-// still ends itself whenever it is the first match of a round.
-constexpr int MaxKillFallbacks = 8;
 
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
@@ -27,73 +23,61 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
            });
 }
 
-// pkill takes an extended regular expression; every character of the name must match itself.
-std::string literalPattern(std::string_view name)
+// Another user's processes are never ours to end (a shared desktop), and the caller ends itself
+// only after every other one, so it is left out here.
+std::vector<pid_t> otherProcessesNamed(const std::string& name)
 {
-    std::string pattern;
-    for (char c : name) {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-std::vector<std::string> deletionCommand(const std::string& path)
-{
-    // "--" ends the options, so a path that starts with "-" is a file name as well.
-    return {"rm", "-f", "--", path};
-}
-
-void taskKillByName(const char16_t* name, int fallbacksLeft);
-
-bool endProcessesByName(const char16_t* name, int fallbacksLeft)
-{
-    if (!name)
-        return false;
+    std::vector<pid_t> pids;
     auto processes = platform::processSnapshot();
-    if (!processes)
-        return false;
-    std::string wanted = toAnsi(name);
-    bool found = false;
-    // Another user's process of that name cannot be ended: the first one that can is. Were the
-    // first name alone decisive, a player of another user would leave this one to the task-kill
-    // tool, which kills it instead of letting it end itself with exit code 0.
-    for (const auto& process : *processes) {
-        if (!equalIgnoringAsciiCase(process.imageName, wanted))
-            continue;
-        found = true;
-        if (platform::terminateProcess(process.pid))
-            break;
+    for (const auto& process : processes.value_or(std::vector<platform::ProcessEntry>{})) {
+        if (process.ownedByCaller && process.pid != getpid() && equalIgnoringAsciiCase(process.imageName, name))
+            pids.push_back(process.pid);
     }
-    if (!found)
-        return false;
-    taskKillByName(name, fallbacksLeft);
-    return true;
+    return pids;
 }
 
-void taskKillByName(const char16_t* name, int fallbacksLeft)
+bool callerIsNamed(const std::string& name)
 {
-    if (!name)
-        return;
-    std::string ansiName = toAnsi(name);
-    if (!fileExistsAnsi(ansiName))
-        return;
-    std::vector<std::string> command = {"pkill", "-KILL", "-x", "-i", "--", literalPattern(ansiName)};
-    if (!platform::startProcess(command) && fallbacksLeft > 0)
-        endProcessesByName(name, fallbacksLeft - 1);
+    return equalIgnoringAsciiCase(std::filesystem::path(platform::executablePath()).filename().string(), name);
+}
+
+// The id may have passed to another process since the snapshot: the name is checked again
+// through a handle that pins the process, and the signal goes through that handle.
+void endIfStillNamed(pid_t pid, const std::string& name)
+{
+    auto process = platform::ProcessHandle::open(pid);
+    if (process && equalIgnoringAsciiCase(process->imageName(), name))
+        process->terminate();
 }
 
 }  // namespace
 
 bool endProcessesByName(const char16_t* name)
 {
-    return endProcessesByName(name, MaxKillFallbacks);
+    if (!name)
+        return false;
+    std::string wanted = toAnsi(name);
+    std::vector<pid_t> others = otherProcessesNamed(wanted);
+    bool self = callerIsNamed(wanted);
+    if (others.empty() && !self)
+        return false;
+    if (!others.empty())
+        endIfStillNamed(others.front(), wanted);
+    taskKillByName(name);
+    if (self)
+        platform::terminateProcess(getpid());
+    return true;
 }
 
 void taskKillByName(const char16_t* name)
 {
-    taskKillByName(name, MaxKillFallbacks);
+    if (!name)
+        return;
+    std::string wanted = toAnsi(name);
+    if (!fileExistsAnsi(wanted))
+        return;
+    for (pid_t pid : otherProcessesNamed(wanted))
+        endIfStillNamed(pid, wanted);
 }
 
 void deleteFileForcibly(std::u16string_view path)
@@ -105,18 +89,7 @@ void deleteFileForcibly(std::u16string_view path)
     // file, which is not to be deleted.
     if (ansiPath.empty() || platform::utf8ToUtf16(ansiPath) != path)
         return;
-    platform::clearFileAttributes(ansiPath);
-    if (platform::deleteFile(ansiPath) || !fileExistsAnsi(ansiPath))
-        return;
-    platform::startProcess(deletionCommand(ansiPath));
-    startIdleDelete(ansiPath);
-}
-
-void startIdleDelete(const std::string& path)
-{
-    if (path.empty() || !fileExistsAnsi(path))
-        return;
-    platform::startProcess(deletionCommand(path), platform::ProcessPriority::Idle);
+    platform::deleteFile(ansiPath);
 }
 
 bool fileExistsAnsi(const std::string& path)

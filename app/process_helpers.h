@@ -4,27 +4,27 @@
 #include <string_view>
 
 // What the preview does to clean up after itself: end every process of the player's image name
-// and remove the previewed file, with the narrow (UTF-8) form of paths that the file calls and
-// the engine take. All of them fail silently and never wait for a process they start.
+// that runs under this user and remove the previewed file, with the narrow (UTF-8) form of paths
+// that the file calls and the engine take. All of them fail silently.
 namespace movira {
 
-// Ends the first process whose image name equals `name` (letter case ignored; a path never
-// matches) that it may end, the calling process included, then leaves the rest to taskKillByName. True when a
-// process of that name was found. A null name gives false.
+// Ends the first other process of this user whose image name equals `name` (letter case
+// ignored; a path never matches), leaves the rest to taskKillByName, and then, when the calling
+// process bears the name, ends it with exit code 0. Processes of other users are never touched,
+// and the caller is never signalled. True when a process of that name was found, the caller
+// included. A null name gives false.
 bool endProcessesByName(const char16_t* name);
 
-// Starts the task-kill tool (pkill, exact name, any letter case, SIGKILL) for every process of
-// that image name, but only when a file of that name exists where fileExistsAnsi searches. When
-// the tool cannot be started, falls back to endProcessesByName (bounded, see the source).
+// The task-kill step: ends every other process of this user with that image name, but only when
+// a file of that name exists where fileExistsAnsi searches. Each is ended through a handle that
+// pins it after its name was checked again, so an id that passed to another process is safe.
 void taskKillByName(const char16_t* name);
 
-// Removes the file: clears its read-only state and deletes it; when that fails and the file is
-// still there, starts two deletion processes (the second at idle priority) that remove exactly
-// this one file. Nothing for an empty path, or for one that has no exact UTF-8 form.
+// Deletes the file if the path names a regular file or a symbolic link (the link itself, never
+// its target); a folder, FIFO, socket or device is left alone. Nothing is retried: whatever
+// refuses the deletion here (permissions of the folder, a read-only file system) refuses any
+// later attempt too. Nothing for an empty path, or for one that has no exact UTF-8 form.
 void deleteFileForcibly(std::u16string_view path);
-
-// Starts one deletion process for the file at the lowest priority, if the file exists.
-void startIdleDelete(const std::string& path);
 
 // Whether the file exists; a bare file name is searched in the executable's folder, the current
 // folder and PATH.

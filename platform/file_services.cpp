@@ -40,17 +40,12 @@ std::vector<std::string> searchFolders()
 
 }  // namespace
 
-bool clearFileAttributes(const std::string& path)
-{
-    struct stat info {};
-    if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    return chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
-}
-
 bool deleteFile(const std::string& path)
 {
-    return !path.empty() && unlink(path.c_str()) == 0;
+    struct stat info {};
+    if (path.empty() || lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        return false;
+    return unlink(path.c_str()) == 0;
 }
 
 bool fileExists(const std::string& path)
@@ -63,6 +58,12 @@ bool fileExists(const std::string& path)
         if (isNonFolder(folder + "/" + path))
             return true;
     return false;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool pathExists(const std::string& path)

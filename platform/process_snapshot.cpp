@@ -1,8 +1,8 @@
 #include "platform/process_snapshot.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
+#include "platform/process_handle.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,17 +48,10 @@ bool hasEnded(pid_t pid)
     return state == 'Z' || state == 'X';
 }
 
-// SIGKILL takes effect shortly after kill() returns; waiting for it (bounded) keeps the next
-// snapshot from listing the process as running.
-void awaitEnd(pid_t pid)
+bool isOwnedByCaller(pid_t pid)
 {
-    constexpr int GraceMs = 500;
-    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0)
-        return;
-    pollfd descriptor{fd, POLLIN, 0};
-    poll(&descriptor, 1, GraceMs);
-    close(fd);
+    struct stat folder{};
+    return stat(("/proc/" + std::to_string(pid)).c_str(), &folder) == 0 && folder.st_uid == geteuid();
 }
 
 }  // namespace
@@ -86,7 +79,7 @@ std::optional<std::vector<ProcessEntry>> processSnapshot()
     for (const auto& entry : folder) {
         auto pid = pidOf(entry.path().filename().string());
         if (pid && !hasEnded(*pid))
-            processes.push_back({*pid, imageNameOf(*pid)});
+            processes.push_back({*pid, imageNameOf(*pid), isOwnedByCaller(*pid)});
     }
     std::sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return processes;
@@ -94,14 +87,8 @@ std::optional<std::vector<ProcessEntry>> processSnapshot()
 
 bool terminateProcess(pid_t pid)
 {
-    if (pid <= 0)
-        return false;
-    if (pid == getpid())
-        std::_Exit(0);
-    if (kill(pid, SIGKILL) != 0)
-        return false;
-    awaitEnd(pid);
-    return true;
+    auto handle = ProcessHandle::open(pid);
+    return handle && handle->terminate();
 }
 
 }  // namespace movira::platform

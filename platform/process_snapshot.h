@@ -11,6 +11,7 @@ namespace movira::platform {
 struct ProcessEntry {
     pid_t pid = 0;
     std::string imageName;  // the bare file name of the process's executable
+    bool ownedByCaller = false;  // runs under the calling process's user (effective user id)
 };
 
 // Stands for CreateToolhelp32Snapshot with Process32First/Next: every running process of the
@@ -23,10 +24,8 @@ std::optional<std::vector<ProcessEntry>> processSnapshot();
 // cannot be read.
 std::string executableOfProcess(pid_t pid);
 
-// Stands for OpenProcess(PROCESS_TERMINATE) with TerminateProcess(exit code 0): the calling
-// process ends itself at once with exit code 0; any other process is sent SIGKILL, and the call
-// returns when it has ended or after half a second. False when the process could not be
-// signalled (gone, or not ours to end).
+// Stands for OpenProcess(PROCESS_TERMINATE) with TerminateProcess(exit code 0); see
+// ProcessHandle::terminate. False when the process could not be opened or signalled.
 bool terminateProcess(pid_t pid);
 
 }  // namespace movira::platform

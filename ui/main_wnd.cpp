@@ -181,7 +181,7 @@ void CMainWnd::startPreview(bool audioDisplay)
 
 bool CMainWnd::openAndPlay(bool audioDisplay)
 {
-    if (filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+    if (filePath_.empty() || !platform::isRegularFile(utf8(filePath_)))
         return false;
     if (!player_) {
         player_ = std::make_unique<PlayerController>();

@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -22,10 +20,6 @@ void HelperFixture::SetUp()
     std::string pattern = (fs::temp_directory_path() / "movira-helpers-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(pattern.data()));
     scratch = pattern;
-    toolFolder = scratch / "tools";
-    toolLog = scratch / "tools.log";
-    fs::create_directory(toolFolder);
-    originalPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     originalFolder = fs::current_path();
 }
 
@@ -35,7 +29,6 @@ void HelperFixture::TearDown()
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    setenv("PATH", originalPath.c_str(), 1);
     fs::current_path(originalFolder);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
@@ -89,29 +82,6 @@ bool HelperFixture::waitEnded(pid_t pid, std::chrono::milliseconds timeout)
     return false;
 }
 
-void HelperFixture::logTool(const std::string& tool)
-{
-    std::string real;
-    std::istringstream folders(originalPath);
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (real.empty() && access((folder + "/" + tool).c_str(), X_OK) == 0)
-            real = folder + "/" + tool;
-    ASSERT_FALSE(real.empty()) << tool;
-    fs::path stand_in = toolFolder / tool;
-    writeFile(stand_in, "#!/bin/sh\necho \"" + tool + " $*\" >> '" + toolLog.string() + "'\nexec '" + real + "' \"$@\"\n");
-    fs::permissions(stand_in, fs::perms::owner_all);
-    setenv("PATH", (toolFolder.string() + ":" + originalPath).c_str(), 1);
-}
-
-std::vector<std::string> HelperFixture::toolCalls() const
-{
-    std::vector<std::string> calls;
-    std::istringstream log(readFile(toolLog));
-    for (std::string line; std::getline(log, line);)
-        calls.push_back(line);
-    return calls;
-}
-
 std::string readFile(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -133,40 +103,6 @@ bool waitUntilGone(const fs::path& path, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-namespace {
-
-// Whether a process of this one's still runs: its parent is this process and it is no zombie.
-bool childRuns()
-{
-    const std::string parent = std::to_string(getpid());
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and brackets.
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        std::string state, ppid;
-        fields >> state >> ppid;
-        if (ppid == parent && state != "Z")
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool waitUntilChildrenEnded(std::chrono::milliseconds timeout)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (childRuns()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 }  // namespace movira::test

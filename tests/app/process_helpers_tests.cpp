@@ -4,17 +4,36 @@
 #include "platform/text_encoding.h"
 #include "tests/app/helper_fixture.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+extern char** environ;
 
 using namespace movira;
 using movira::test::HelperFixture;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether the process has started running the program of that name, within a generous time.
+bool waitNamed(pid_t pid, const std::string& name)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename() == name)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 std::u16string wide(const std::string& text)
 {
@@ -23,15 +42,15 @@ std::u16string wide(const std::string& text)
 
 using EndProcessesByName = HelperFixture;
 
-TEST_F(EndProcessesByName, NameNoProcessCarriesReturnsFalseAndStartsNothing)
+TEST_F(EndProcessesByName, NameNoProcessCarriesReturnsFalse)
 {
-    logTool("pkill");
     std::string name = uniqueName("mvnone");
+    pid_t bystander = startNamed(uniqueName("mvnonf"));
     test::writeFile(scratch / name, "");
-    fs::current_path(scratch);  // a file of the name would let the task-kill tool start
+    fs::current_path(scratch);  // a file of the name lets the task-kill step run
     EXPECT_FALSE(endProcessesByName(wide(name).c_str()));
     EXPECT_FALSE(endProcessesByName(nullptr));
-    EXPECT_TRUE(toolCalls().empty());
+    EXPECT_TRUE(isAlive(bystander));
 }
 
 TEST_F(EndProcessesByName, IgnoresLetterCaseButNeverMatchesAPath)
@@ -50,12 +69,11 @@ TEST_F(EndProcessesByName, IgnoresLetterCaseButNeverMatchesAPath)
 
 TEST_F(EndProcessesByName, EndsOnlyTheFirstDirectlyWhenNoFileOfTheNameIsFound)
 {
-    logTool("pkill");
     std::string name = uniqueName("mvfirst");
     std::vector<pid_t> pids = {startNamed(name), startNamed(name), startNamed(name)};
     pid_t first = *std::min_element(pids.begin(), pids.end());
 
-    // The copies live in the scratch folder, which is not searched: no task-kill tool.
+    // The copies live in the scratch folder, which is not searched: no task-kill step.
     EXPECT_TRUE(endProcessesByName(wide(name).c_str()));
     EXPECT_TRUE(waitEnded(first));
     for (pid_t pid : pids) {
@@ -63,15 +81,13 @@ TEST_F(EndProcessesByName, EndsOnlyTheFirstDirectlyWhenNoFileOfTheNameIsFound)
             EXPECT_TRUE(isAlive(pid));
         }
     }
-    EXPECT_TRUE(toolCalls().empty());
 }
 
-TEST_F(EndProcessesByName, TaskKillToolEndsTheRestOfExactlyThatName)
+TEST_F(EndProcessesByName, TaskKillStepEndsTheRestOfExactlyThatName)
 {
-    logTool("pkill");
     std::string name = uniqueName("mv.") + "x";
     std::string lookalike = name;
-    lookalike[2] = 'Q';  // matches "mv.…" only if the dot were a wildcard
+    lookalike[2] = 'Q';  // would match "mv.…" if the dot were a wildcard
     std::vector<pid_t> pids = {startNamed(name), startNamed(name), startNamed(name)};
     pid_t bystander = startNamed(lookalike);
     fs::current_path(scratch);  // now a file of the name is found in the current folder
@@ -80,47 +96,114 @@ TEST_F(EndProcessesByName, TaskKillToolEndsTheRestOfExactlyThatName)
     for (pid_t pid : pids)
         EXPECT_TRUE(waitEnded(pid)) << pid;
     EXPECT_TRUE(isAlive(bystander));
-    ASSERT_EQ(toolCalls().size(), 1u);
-    EXPECT_EQ(toolCalls()[0], "pkill -KILL -x -i -- mv\\." + name.substr(3));
 }
 
-TEST_F(EndProcessesByName, FallbackWithoutTaskKillToolComesToAnEnd)
+// The kernel keeps only 15 bytes of a process's name; the executable's name is what counts, so a
+// longer name still matches exactly and its 15-byte prefix matches nothing.
+TEST_F(EndProcessesByName, NamesLongerThanTheKernelsShortNameMatchExactly)
 {
-    std::string name = uniqueName("mvbound");
-    std::vector<pid_t> pids;
-    for (int i = 0; i < 12; ++i)
-        pids.push_back(startNamed(name));
+    std::string name = uniqueName("mvlongname-") + "-player.exe";
+    std::string prefix = name.substr(0, 15);
+    std::vector<pid_t> pids = {startNamed(name), startNamed(name)};
+    pid_t shortOne = startNamed(prefix);
     fs::current_path(scratch);
-    setenv("PATH", toolFolder.c_str(), 1);  // no pkill to be found
 
     EXPECT_TRUE(endProcessesByName(wide(name).c_str()));
-    int ended = 0;
     for (pid_t pid : pids)
-        ended += waitEnded(pid, std::chrono::milliseconds(200)) ? 1 : 0;
-    EXPECT_GT(ended, 1);   // the fallback ended more than the first
-    EXPECT_LT(ended, 12);  // and stopped at its bound
+        EXPECT_TRUE(waitEnded(pid)) << pid;
+    EXPECT_TRUE(isAlive(shortOne));
+}
+
+// The caller ends itself with exit code 0 after every other process of its name, and is never
+// signalled, whether its copies run under its own user or (when the test may start a process
+// as another user) under someone else's.
+class CallerOfTheName : public HelperFixture {
+protected:
+    // Runs the closer under `name` and returns its exit status.
+    int runCloser(const std::string& name)
+    {
+        // A folder of its own, beside the copies of the sleeper under the same name.
+        fs::create_directories(scratch / "closer");
+        fs::path program = scratch / "closer" / name;
+        if (!fs::exists(program))
+            fs::copy_file(MOVIRA_CLOSER, program);
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+};
+
+TEST_F(CallerOfTheName, EndsTheOthersThenItselfWithZero)
+{
+    std::string name = uniqueName("mvclose");
+    for (int round = 0; round < 3; ++round) {
+        // Started first, so the snapshot lists them before the closer.
+        std::vector<pid_t> pids = {startNamed(name), startNamed(name)};
+        int status = runCloser(name);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": status " << status;
+        for (pid_t pid : pids)
+            EXPECT_TRUE(waitEnded(pid)) << pid;
+    }
+}
+
+TEST_F(CallerOfTheName, LeavesAnotherUsersProcessAloneAndStillEndsWithZero)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "starting a process as another user needs root; the same-user case runs unprivileged";
+    std::string name = uniqueName("mvother");
+    fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(MOVIRA_SLEEPER, scratch / name);
+    pid_t foreign = fork();
+    ASSERT_GE(foreign, 0);
+    if (foreign == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(127);
+        execl((scratch / name).c_str(), name.c_str(), nullptr);
+        _exit(127);
+    }
+    started.push_back(foreign);
+    ASSERT_TRUE(waitNamed(foreign, name));
+    for (int round = 0; round < 3; ++round) {
+        int status = runCloser(name);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": status " << status;
+        EXPECT_TRUE(isAlive(foreign));
+    }
 }
 
 using DeleteFileForcibly = HelperFixture;
 
-TEST_F(DeleteFileForcibly, ReadOnlyFileIsDeletedDirectlyWithoutProcess)
+TEST_F(DeleteFileForcibly, ReadOnlyFileOrLinkIsDeletedAndNothingElse)
 {
-    logTool("rm");
     fs::path file = scratch / "read only ü.bin";
     test::writeFile(file, "data");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     fs::path neighbour = scratch / "neighbour";
     test::writeFile(neighbour, "keep");
-
     deleteFileForcibly(wide(file.string()));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(neighbour));
-    EXPECT_TRUE(toolCalls().empty());
+
+    fs::create_symlink(neighbour, scratch / "link");
+    deleteFileForcibly(wide((scratch / "link").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch / "link")));
+    EXPECT_TRUE(fs::exists(neighbour));
+
+    fs::path fifo = scratch / "fifo.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(scratch / "folder.mp4");
+    for (const fs::path& other : {fifo, scratch / "folder.mp4"}) {
+        deleteFileForcibly(wide(other.string()));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(other))) << other;
+    }
 }
 
 TEST_F(DeleteFileForcibly, EmptyMissingOrUnconvertiblePathDoesNothing)
 {
-    logTool("rm");
     fs::path replaced = scratch / "a\uFFFD.mp4";  // what a lone surrogate would turn into
     test::writeFile(replaced, "keep");
     deleteFileForcibly(wide(scratch.string()) + u"/a" + char16_t(0xD800) + u".mp4");
@@ -128,9 +211,7 @@ TEST_F(DeleteFileForcibly, EmptyMissingOrUnconvertiblePathDoesNothing)
 
     deleteFileForcibly(u"");
     deleteFileForcibly(wide((scratch / "missing").string()));
-    startIdleDelete("");
-    startIdleDelete((scratch / "missing").string());
-    EXPECT_TRUE(toolCalls().empty());
+    EXPECT_TRUE(fs::exists(replaced));
 }
 
 TEST(FileExistsAnsi, SearchesABareNameAndTakesAPathAsItIs)

@@ -3,12 +3,14 @@
 #include "platform/command_line.h"
 #include "platform/file_services.h"
 #include "platform/instance_lock.h"
-#include "platform/process_launch.h"
+#include "platform/process_handle.h"
 #include "platform/process_snapshot.h"
 #include "platform/text_encoding.h"
 #include "tests/platform/process_peer.h"
 
-#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,45 +124,6 @@ TEST(TextEncodingFaults, BrokenInputBecomesReplacementCharacters)
     EXPECT_EQ(utf8ToUtf16("\xE6\x95"), u"\uFFFD\uFFFD");      // cut short
 }
 
-bool procEntryGone(pid_t pid)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (!fs::exists("/proc/" + std::to_string(pid)))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-TEST(ProcessLaunch, IdleProcessGetsLowestPriorityAndIsReaped)
-{
-    auto pid = startProcess({"sleep", "30"}, ProcessPriority::Idle);
-    ASSERT_TRUE(pid);
-    errno = 0;
-    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(*pid)), 19);
-    EXPECT_TRUE(terminateProcess(*pid));
-    EXPECT_TRUE(procEntryGone(*pid));  // a zombie would keep its entry
-}
-
-TEST(ProcessLaunch, ArgumentsArriveLiterallyWithoutShell)
-{
-    std::string pattern = (fs::temp_directory_path() / "movira-launch-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    fs::path target = fs::path(pattern) / "$(echo x) *";
-    auto pid = startProcess({"touch", "--", target.string()});
-    ASSERT_TRUE(pid);
-    EXPECT_TRUE(procEntryGone(*pid));
-    EXPECT_TRUE(fs::exists(target));
-    EXPECT_EQ(std::distance(fs::directory_iterator(pattern), fs::directory_iterator{}), 1);
-    fs::remove_all(pattern);
-}
-
-TEST(ProcessLaunch, UnknownProgramIsNotStarted)
-{
-    EXPECT_FALSE(startProcess({"movira-no-such-program"}));
-    EXPECT_FALSE(startProcess({}));
-}
-
 TEST(ProcessSnapshot, ListsThisProcessByImageName)
 {
     auto processes = processSnapshot();
@@ -191,26 +154,74 @@ TEST(ProcessSnapshot, TerminatingItselfExitsWithZero)
 
 using FileServices = ScratchFolder;
 
-TEST_F(FileServices, ClearingAttributesAddsOwnerWriteAndLeavesLinkTargetsAlone)
+TEST_F(FileServices, DeletesARegularFileOrALinkItselfAndNothingElse)
 {
-    fs::path file = folder / "ro";
-    std::ofstream(file) << "x";
-    fs::permissions(file, fs::perms::owner_read);
-    EXPECT_TRUE(clearFileAttributes(file.string()));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::path readOnly = folder / "read only";
+    std::ofstream(readOnly) << "x";
+    fs::permissions(readOnly, fs::perms::owner_read);
+    EXPECT_TRUE(deleteFile(readOnly.string()));
+    EXPECT_FALSE(fs::exists(readOnly));
+    EXPECT_FALSE(deleteFile(readOnly.string()));
 
     fs::path target = folder / "target";
     std::ofstream(target) << "x";
-    fs::permissions(target, fs::perms::owner_read);
     fs::create_symlink(target, folder / "link");
-    EXPECT_FALSE(clearFileAttributes((folder / "link").string()));
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read);
+    EXPECT_TRUE(deleteFile((folder / "link").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link")));
+    EXPECT_TRUE(fs::exists(target));
 
-    EXPECT_TRUE(deleteFile(file.string()));
-    EXPECT_FALSE(deleteFile(file.string()));
-    EXPECT_FALSE(pathExists(file.string()));
+    fs::path subfolder = folder / "sub";
+    fs::create_directory(subfolder);
+    fs::path fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::path socketPath = folder / "socket";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const fs::path& other : {subfolder, fifo, socketPath}) {
+        EXPECT_FALSE(deleteFile(other.string())) << other;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(other))) << other;
+        EXPECT_FALSE(isRegularFile(other.string())) << other;
+    }
+    close(listener);
+    EXPECT_TRUE(isRegularFile(target.string()));
+    fs::create_symlink(fifo, folder / "fifo link");
+    EXPECT_FALSE(isRegularFile((folder / "fifo link").string()));
+
+    EXPECT_FALSE(pathExists((folder / "missing").string()));
     EXPECT_TRUE(pathExists(folder.string()));
     EXPECT_FALSE(fileExists(folder.string()));
+}
+
+TEST(ProcessHandle, KeepsNamingTheProcessItWasOpenedOn)
+{
+    Peer peer({"/bin/sleep", "30"});
+    ASSERT_GT(peer.pid(), 0);
+    auto handle = ProcessHandle::open(peer.pid());
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->imageName(), "sleep");
+
+    // Ended and collected: its id is free for another process, and the handle no longer
+    // names anything that could be signalled or mistaken for it.
+    peer.killHard();
+    EXPECT_EQ(handle->imageName(), "");
+    EXPECT_FALSE(handle->terminate());
+    EXPECT_FALSE(ProcessHandle::open(0));
+}
+
+TEST(ProcessHandle, TerminatesAnotherProcessAndWaitsForItsEnd)
+{
+    Peer peer({"/bin/sleep", "30"});
+    ASSERT_GT(peer.pid(), 0);
+    auto handle = ProcessHandle::open(peer.pid());
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->terminate());
+    siginfo_t ended{};  // looked at without collecting it, which the peer does
+    ASSERT_EQ(waitid(P_PID, id_t(peer.pid()), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(ended.si_pid, peer.pid());  // already ended on return
+    EXPECT_EQ(ended.si_status, SIGKILL);
 }
 
 }  // namespace
