@@ -20,15 +20,11 @@ constexpr int SeekTargets[] = {12, 4, 16, 8, 2, 10};
 
 struct EndWatch {
     std::atomic<bool> ended{false};
-    std::atomic<double> duration{0.0};
 
-    static void record(void* watch, double position, double duration)
+    static void record(void* watch, PlayerReport kind, double, double)
     {
-        auto* self = static_cast<EndWatch*>(watch);
-        if (duration != 0.0)
-            self->duration = duration;
-        else if (position == self->duration.load())
-            self->ended = true;
+        if (kind == PlayerReport::Ended)
+            static_cast<EndWatch*>(watch)->ended = true;
     }
 };
 

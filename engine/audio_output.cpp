@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/audio_decoder.h"
 #include "engine/av_headers.h"
@@ -29,6 +30,19 @@ uint64_t codecLayout(const AVCodecContext& codec)
     return codec.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec.ch_layout.u.mask : 0;
 }
 
+// Without a sound device the file still plays, silently, on SDL's dummy driver: it takes the
+// samples at the pace of real time and plays nothing, so the clock, the waveform and the end come
+// as with a device.
+bool switchToSilentDriver()
+{
+    char name[32] = "";
+    if (SDL_AudioDriverName(name, sizeof name) && std::string_view(name) == "dummy")
+        return false;
+    av_log(nullptr, AV_LOG_WARNING, "No sound device; playing on without sound\n");
+    SDL_AudioQuit();
+    return SDL_AudioInit("dummy") == 0;
+}
+
 }  // namespace
 
 AudioOutput::AudioOutput() = default;
@@ -45,7 +59,9 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
     const AVCodecContext& codec = *playback.audio.codec;
     SDL_PauseAudio(1);
     paused = true;
-    const int bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
+    int bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
+    if (bufferSize == -1 && switchToSilentDriver())
+        bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
     if (bufferSize != -1)
         SDL_PauseAudio(0);
     hardwareBufferSize_ = bufferSize;

@@ -33,17 +33,29 @@ int queuedBytes(const PlaybackState& playback)
     return playback.videoQueue.byteSize() + playback.audioQueue.byteSize() + playback.subtitleQueue.byteSize();
 }
 
-bool isSupplied(const PacketFifo& queue, int streamIndex)
+// A stream takes packets from the reader: it exists and is still played (a cover picture's
+// packets are dropped, and an aborted queue takes none).
+bool takesPackets(const PacketFifo& queue, int streamIndex, const AVStream* stream = nullptr)
 {
-    return queue.packetCount() > MinQueuePackets || streamIndex < 0 || queue.isAborted();
+    return streamIndex >= 0 && !queue.isAborted() && !isCoverPicture(stream);
 }
 
+bool isSupplied(const PacketFifo& queue, int streamIndex, const AVStream* stream = nullptr)
+{
+    return !takesPackets(queue, streamIndex, stream) || queue.packetCount() > MinQueuePackets;
+}
+
+// With no stream left to take packets there is nothing to rest for: the reader reads on to the end.
 bool queuesAreFull(const PlaybackState& playback)
 {
-    return queuedBytes(playback) > MaxQueueBytes
-           || (isSupplied(playback.videoQueue, playback.videoStreamIndex)
-               && isSupplied(playback.audioQueue, playback.audioStreamIndex)
-               && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex));
+    const bool anyTaker = takesPackets(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
+                          || takesPackets(playback.audioQueue, playback.audioStreamIndex)
+                          || takesPackets(playback.subtitleQueue, playback.subtitleStreamIndex);
+    return anyTaker
+           && (queuedBytes(playback) > MaxQueueBytes
+               || (isSupplied(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
+                   && isSupplied(playback.audioQueue, playback.audioStreamIndex)
+                   && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex)));
 }
 
 void followPause(PlaybackState& playback)
@@ -68,17 +80,12 @@ void queueCoverPicture(PlaybackState& playback)
     av_packet_free(&copy);
 }
 
-// A seek made while paused shows one picture of the new position: the clocks run until the
-// refresh has shown it and pauses them again.
-void stepAfterSeek(PlaybackState& playback, SyncState& sync)
+// A seek made while paused shows one picture of the new position: the refresh shows it while
+// playback and the clocks stay paused. Without moving pictures there is nothing to step to.
+void stepAfterSeek(SyncState& sync)
 {
-    if (FrameTiming* timing = sync.frameTiming.load()) {
-        timing->frameTimer = timing->frameTimer + secondsNow() + sync.videoClock.drift() - sync.videoClock.pts();
-        playback.paused = sync.togglePause(playback.paused, playback.readPauseResult);
+    if (FrameTiming* timing = sync.frameTiming.load(); timing && sync.movingPictures)
         timing->step = true;
-    } else {
-        playback.paused = sync.togglePause(playback.paused, playback.readPauseResult);
-    }
 }
 
 void carryOutSeek(PlaybackState& playback, SyncState& sync)
@@ -87,7 +94,7 @@ void carryOutSeek(PlaybackState& playback, SyncState& sync)
         sync.resetExternalAfterSeek(playback.seekFlags, playback.seekTarget);
     playback.seekRequest = false;
     if (playback.paused)
-        stepAfterSeek(playback, sync);
+        stepAfterSeek(sync);
     if (isCoverPicture(playback.video.stream))
         queueCoverPicture(playback);
 }
@@ -167,16 +174,17 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
             continue;
         }
         if (eof) {
-            queueEndPackets(playback);
+            // The end packets went out once when the end was reached; now the queues drain.
             readerWait();
             if (queuedBytes(playback) <= 0) {
                 playback.ended = true;
                 return AVERROR_EOF;
             }
-            eof = false;
             continue;
         }
         eof = reader.readOne();
+        if (eof)
+            queueEndPackets(playback);
     }
     return reader.result();
 }

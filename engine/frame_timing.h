@@ -9,7 +9,7 @@ namespace movira {
 class SyncState;
 
 // The timing record of the picture pipeline. The video decoder restarts it on a flush, the refresh
-// advances it per picture shown, and the reader moves the frame timer when it seeks while paused.
+// advances it per picture shown, and the reader asks it for one picture when it seeks while paused.
 struct FrameTiming {
     // "No picture shown yet" for lastPts.
     static constexpr double NoPts = static_cast<double>(AV_NOPTS_VALUE);
@@ -22,7 +22,8 @@ struct FrameTiming {
     std::atomic<double> frameTimer{0.0};
     // A picture-to-picture difference (seconds) above this is not believed.
     const double maxFrameDuration;
-    // Show one picture, then pause: raised by the reader, consumed by the refresh.
+    // Show one picture while paused (after a paused seek): raised by the reader, lowered by the
+    // refresh when it shows a picture.
     std::atomic<bool> step{false};
     // The pts of the last picture shown.
     std::atomic<double> lastPts{0.0};

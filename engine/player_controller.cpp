@@ -2,13 +2,16 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/audio_output.h"
 #include "engine/demuxer.h"
+#include "engine/frame_timing.h"
 #include "engine/input_opening.h"
+#include "engine/media_clock.h"
 
 namespace movira {
 
@@ -18,11 +21,6 @@ constexpr int64_t MicrosecondsPerSecond = 1'000'000;
 constexpr Uint32 SdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;
 
 std::atomic<bool> sdlInitialised{false};
-
-int64_t durationSeconds(const PlaybackState* playback)
-{
-    return playback && playback->input ? playback->input->duration / MicrosecondsPerSecond : 0;
-}
 
 }  // namespace
 
@@ -63,7 +61,7 @@ void PlayerController::setWindowSizeQuery(WindowSizeQuery query)
     windowSize_ = std::move(query);
 }
 
-void PlayerController::setPositionCallback(PositionCallback callback, void* userData)
+void PlayerController::setPositionCallback(PlayerReportCallback callback, void* userData)
 {
     positionCallback_ = callback;
     positionUserData_ = userData;
@@ -89,7 +87,8 @@ int PlayerController::open(const std::string& path, DisplayMode mode)
         playback_ = std::move(playback);
     else
         PlaybackState::close(playback);
-    report(0.0, static_cast<double>(durationSeconds(playback_.get())));
+    furthestSecond_ = 0;
+    report(PlayerReport::Opened, 0.0, knownDuration());
     return result;
 }
 
@@ -98,6 +97,7 @@ void PlayerController::resume()
     if (!playback_)
         return;
     paused_ = false;
+    setPausedClocks(false);
     const bool ended = playback_->ended;
     if (ended)
         joinEndedWorker();
@@ -129,8 +129,24 @@ void PlayerController::pause()
     paused_ = true;
     if (playback_)
         playback_->paused = true;
+    setPausedClocks(true);
     if (audioOutput_)
         audioOutput_->paused = true;
+}
+
+// The clocks stand still while the user pauses, so that a picture stepped to after a paused seek
+// leaves them where it showed, and resume always sets them going again.
+void PlayerController::setPausedClocks(bool paused)
+{
+    if (sync_ && playback_ && sync_->externalClock.isPaused() != paused)
+        sync_->togglePause(!paused, playback_->readPauseResult);
+}
+
+// Microseconds to seconds; 0 when the input gives no duration.
+double PlayerController::knownDuration() const
+{
+    const int64_t duration = playback_ && playback_->input ? playback_->input->duration : 0;
+    return duration > 0 ? static_cast<double>(duration) / MicrosecondsPerSecond : 0.0;
 }
 
 void PlayerController::setVolume(int volume)
@@ -240,31 +256,38 @@ int PlayerController::runWorker()
     return result;
 }
 
-// Lets the refresh show the pictures still queued before the video threads stop. Paused, the
-// refresh shows nothing, and resume or play would wait for this worker forever: the end comes
-// without those pictures.
+// Lets the refresh show the pictures still queued, and the last of them for its own duration,
+// before the video threads stop. Paused, the refresh shows nothing, and resume or play would wait
+// for this worker forever: the end comes without those pictures.
 void PlayerController::drainPictures()
 {
     const PacketFifo& queue = playback_->videoQueue;
-    if (queue.packetCount() != 0 || !videoOutput_ || playback_->abortRequest)
+    if (queue.packetCount() != 0 || !videoOutput_ || playback_->abortRequest || !sync_->movingPictures)
         return;
-    while (!queue.isAborted() && videoOutput_->hasPipeline() && videoOutput_->picturesPending()
-           && !playback_->paused) {
+    auto showing = [this, &queue] {
+        return !queue.isAborted() && videoOutput_->hasPipeline() && !playback_->paused && !playback_->abortRequest;
+    };
+    while (showing() && videoOutput_->picturesPending())
         SDL_Delay(1);
-        if (playback_->abortRequest)
-            return;
-    }
+    const FrameTiming* timing = sync_->frameTiming.load();
+    if (!timing)
+        return;
+    const double lastPictureEnds = timing->frameTimer + std::min(timing->lastDuration.load(), timing->maxFrameDuration);
+    while (showing() && secondsNow() < lastPictureEnds)
+        SDL_Delay(1);
 }
 
 // The audio callback and the refresh may still be reporting the last moments; once the end is
-// reported, nothing they report may move the position back until playback starts again.
+// reported, nothing they report may move the position back until playback starts again. A file
+// without a known duration ends where playback went furthest.
 void PlayerController::reportEnd()
 {
-    const int64_t duration = durationSeconds(playback_.get());
+    const double duration = knownDuration();
+    const double end = duration > 0 ? duration : static_cast<double>(furthestSecond_.load());
     std::lock_guard lock(reportMutex_);
     endReported_ = true;
-    if (lastReportedSecond_.exchange(duration) != duration)
-        report(static_cast<double>(duration), 0.0);
+    lastReportedSecond_ = static_cast<int64_t>(end);
+    report(PlayerReport::Ended, end, 0.0);
 }
 
 // The callback may be waiting for an audio packet: the queue is aborted by now, and the wake lets
@@ -303,24 +326,31 @@ void PlayerController::stop()
     }
 }
 
-void PlayerController::report(double position, double duration)
+void PlayerController::report(PlayerReport kind, double position, double duration)
 {
     if (positionCallback_)
-        positionCallback_(positionUserData_, position, duration);
+        positionCallback_(positionUserData_, kind, position, duration);
 }
 
+// Positions are kept inside the file: timestamps a little before the start (encoder priming) read
+// as 0, and none goes past a known duration.
 void PlayerController::onEnginePosition(void* controller, double position, double)
 {
     // A clock that is unknown or absurd names no second.
     if (!std::isfinite(position) || std::fabs(position) > 1e15)
         return;
     auto* self = static_cast<PlayerController*>(controller);
-    const auto seconds = static_cast<int64_t>(position);
+    int64_t seconds = std::max<int64_t>(0, static_cast<int64_t>(position));
+    const double duration = self->knownDuration();
+    if (duration > 0)
+        seconds = std::min(seconds, static_cast<int64_t>(duration));
     std::lock_guard lock(self->reportMutex_);
     if (self->endReported_)
         return;
+    if (seconds > self->furthestSecond_)
+        self->furthestSecond_ = seconds;
     if (self->lastReportedSecond_.exchange(seconds) != seconds)
-        self->report(static_cast<double>(seconds), 0.0);
+        self->report(PlayerReport::Position, static_cast<double>(seconds), 0.0);
 }
 
 }  // namespace movira

@@ -15,6 +15,17 @@ namespace movira {
 
 class AudioOutput;
 
+// What a report of the controller tells its window.
+enum class PlayerReport : int {
+    Opened = 0,    // a file was opened: (0, its duration, 0 when unknown or when the open failed)
+    Position = 1,  // playback reached a new whole second: (that second, 0)
+    Ended = 2,     // playback really ended: (where it ended, 0); the duration when that is known
+};
+
+// Receives the controller's reports, positions in seconds from the start of the file, from the
+// window thread (Opened) or from engine threads. It must not wait for an engine thread.
+using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double position, double duration);
+
 // Initialises SDL's timer, audio and video once per process: 1 when SDL is up, -1 when it could
 // not be started.
 int initSdl();
@@ -35,11 +46,10 @@ public:
     void setOutputWindow(unsigned long window);
     // Where the video output learns the window's size; without one each picture's own size is used.
     void setWindowSizeQuery(WindowSizeQuery query);
-    // Receives (position, duration) in seconds; a duration of 0 means none is given.
-    void setPositionCallback(PositionCallback callback, void* userData);
+    void setPositionCallback(PlayerReportCallback callback, void* userData);
 
     // Opens path (stopping a different file first): 1 on success, -1 when it cannot be played.
-    // Reports (0, duration) after opening another path.
+    // Reports Opened after opening another path.
     int open(const std::string& path, DisplayMode mode);
     // Starts playback, or continues it after pause; after the end, starts from the beginning.
     void resume();
@@ -66,7 +76,9 @@ private:
     void drainPictures();
     void reportEnd();
     void closeAudioDevice();
-    void report(double position, double duration);
+    void report(PlayerReport kind, double position, double duration);
+    double knownDuration() const;
+    void setPausedClocks(bool paused);
     static void onEnginePosition(void* controller, double position, double duration);
 
     std::string path_;
@@ -82,8 +94,11 @@ private:
     std::mutex reportMutex_;
     bool endReported_ = false;  // guarded by reportMutex_
     std::atomic<int64_t> lastReportedSecond_{-1};
+    // The furthest whole second reported since the file was opened: the end of a file without a
+    // known duration.
+    std::atomic<int64_t> furthestSecond_{0};
     WindowSizeQuery windowSize_;
-    PositionCallback positionCallback_ = nullptr;
+    PlayerReportCallback positionCallback_ = nullptr;
     void* positionUserData_ = nullptr;
 };
 

@@ -46,8 +46,16 @@ void seekToSecond(PlaybackState& playback, int s)
         return;
     }
     // Without a duration the slider runs from 0 to 100: a share of the input's bytes.
+    seekToShare(playback, std::clamp(s, 0, 100) / 100.0);
+}
+
+void seekToShare(PlaybackState& playback, double share)
+{
+    const AVFormatContext* input = playback.input.get();
+    if (!input)
+        return;
     const int64_t size = input->pb ? avio_size(input->pb) : -1;
-    const int64_t position = size > 0 ? size * std::clamp(s, 0, 100) / 100 : 0;
+    const auto position = size > 0 ? static_cast<int64_t>(static_cast<double>(size) * std::clamp(share, 0.0, 1.0)) : 0;
     postSeek(playback, position, 0, true);
 }
 

@@ -8,7 +8,6 @@
 namespace movira {
 
 class PlaybackState;
-class SyncState;
 
 // A decoded bitmap subtitle whose palette has been converted to YUVA.
 struct SubtitleSlot {
@@ -35,8 +34,9 @@ inline std::unique_ptr<SubtitleRing> createSubtitleRing()
 double subtitleStartTime(const SubtitleSlot& slot);
 double subtitleEndTime(const SubtitleSlot& slot);
 
-// Frees the subtitles that have ended, that the next one has overtaken, or that belong to the time
-// before a seek, judged by the pts last set on the video clock. Refresh thread only.
-void expireSubtitles(const PlaybackState& state, SubtitleRing& ring, const SyncState& sync);
+// Frees the subtitles that have ended by videoTime (seconds: the picture on screen, or the running
+// video clock once the pictures have stopped), that the next one has overtaken, or that belong to
+// the time before a seek. Refresh thread only.
+void expireSubtitles(const PlaybackState& state, SubtitleRing& ring, double videoTime);
 
 }  // namespace movira

@@ -8,6 +8,24 @@
 
 namespace movira {
 
+namespace {
+
+bool hasMovingPictures(const PlaybackState& state)
+{
+    const AVStream* video = state.video.stream;
+    return state.videoStreamIndex >= 0 && !(video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC));
+}
+
+double inputStartTime(const PlaybackState& state)
+{
+    const AVFormatContext* input = state.input.get();
+    if (!input || input->start_time == AV_NOPTS_VALUE)
+        return 0.0;
+    return static_cast<double>(input->start_time) / 1000000.0;
+}
+
+}  // namespace
+
 std::unique_ptr<SyncState> SyncState::create(const PlaybackState& state, PositionCallback callback,
                                              void* userData)
 {
@@ -21,6 +39,8 @@ SyncState::SyncState(const PlaybackState& state, PositionCallback callback, void
       audioStreamIndex(state.audioStreamIndex),
       subtitleStreamIndex(state.subtitleStreamIndex),
       videoStreamIndex(state.videoStreamIndex),
+      movingPictures(hasMovingPictures(state)),
+      startTime(inputStartTime(state)),
       positionCallback_(callback),
       userData_(userData)
 {
@@ -29,7 +49,7 @@ SyncState::SyncState(const PlaybackState& state, PositionCallback callback, void
 SyncMaster SyncState::masterType() const
 {
     if (syncType == SyncMaster::Video) {
-        if (videoStreamIndex >= 0)
+        if (movingPictures)
             return SyncMaster::Video;
         return audioStreamIndex >= 0 ? SyncMaster::Audio : SyncMaster::External;
     }
@@ -64,7 +84,7 @@ double SyncState::audioMinusMaster() const
 void SyncState::report(double position) const
 {
     if (positionCallback_)
-        positionCallback_(userData_, position, 0.0);
+        positionCallback_(userData_, position - startTime, 0.0);
 }
 
 void SyncState::reportPosition() const
@@ -75,7 +95,7 @@ void SyncState::reportPosition() const
         report(externalClock.pts());
         return;
     }
-    const double video = videoStreamIndex >= 0 ? videoClock.currentPts() : UnknownTime;
+    const double video = movingPictures ? videoClock.currentPts() : UnknownTime;
     const double audio = audioStreamIndex >= 0 ? audioClock.currentPts() : UnknownTime;
     const bool prefersVideo = reportPreference == DisplayMode::Pictures;
     const double first = prefersVideo ? video : audio;
@@ -93,7 +113,7 @@ void SyncState::resetExternalAfterSeek(int seekFlags, int64_t target)
     // After a byte seek the time of the new position is not known until a clock is set from it.
     const double position = (seekFlags & AVSEEK_FLAG_BYTE) ? UnknownTime : static_cast<double>(target) / 1000000.0;
     externalClock.set(position, 0);
-    report(std::isnan(position) ? 0.0 : position);
+    report(std::isnan(position) ? startTime : position);
 }
 
 bool SyncState::togglePause(bool paused, int readPauseResult)

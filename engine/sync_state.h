@@ -16,12 +16,15 @@ enum class DisplayMode : int;
 
 enum class SyncMaster : int { Audio = 0, Video = 1, External = 2 };
 
-// Receives the playback position (seconds) from the thread that set a clock; the duration argument
-// is 0.0, meaning "no duration in this report". It must not wait for an engine thread.
+// Receives the playback position (seconds from the input's start) from the thread that set a clock;
+// the duration argument is 0.0, meaning "no duration in this report". It must not wait for an
+// engine thread.
 using PositionCallback = void (*)(void* userData, double position, double duration);
 
 // The clocks of one playback and what the audio side, the picture side and the position reports
-// share. The video clock leads whenever the file has video; otherwise the audio clock leads.
+// share. The video clock leads whenever the file has moving pictures; otherwise (no video, or only
+// a cover picture, whose clock never runs) the audio clock leads. The clocks hold the stream's own
+// timestamps; position reports count from the input's start time, the zero that seeks use.
 // It owns nothing it links to, and its audio and video clocks watch the serials of the record's
 // queues, so it is freed before the PlaybackState it was created for.
 class SyncState {
@@ -61,6 +64,10 @@ public:
     const int audioStreamIndex;
     const int subtitleStreamIndex;
     const int videoStreamIndex;
+    // The video stream's pictures move: it is no single cover picture.
+    const bool movingPictures;
+    // Seconds: the input's start time, 0 when the input gives none.
+    const double startTime;
 
     // The time (seconds) at the end of the last decoded audio frame, NaN when that frame had no
     // timestamp, and its packet's serial; both written and read on the audio thread only.

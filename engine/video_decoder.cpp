@@ -53,7 +53,8 @@ void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
     for (;;) {
-        while (state_.paused && !queue.isAborted())
+        // A paused seek still needs the one picture of its single step.
+        while (state_.paused && !pipeline_.timing.step && !queue.isAborted())
             std::this_thread::sleep_for(PausePoll);
         pipeline_.decoding = false;
         int serial = 0;

@@ -80,7 +80,7 @@ void VideoOutput::runRefresh()
         if (remaining > 0)
             av_usleep(unsigned(remaining * 1000000.0));
         remaining = RefreshPeriod;
-        if (!state.paused)
+        if (!state.paused || pipeline_->timing.step)
             refreshVideo(state, *sink_, subtitles_.get(), pipeline_->pictures, pipeline_->timing, *sync_,
                          remaining);
     }

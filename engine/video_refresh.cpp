@@ -54,34 +54,43 @@ bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaini
     return true;
 }
 
+// Subtitles that outlast the pictures run out by the video clock, which goes on from the last
+// picture; otherwise they would fill the ring and keep the subtitle queue from ever draining.
+void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles, const SyncState& sync)
+{
+    if (state.subtitle.stream && subtitles && subtitles->count() > 0)
+        expireSubtitles(state, *subtitles, sync.videoClock.read());
+}
+
 }  // namespace
 
 void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
                   FrameTiming& timing, SyncState& sync, double& remaining)
 {
-    refreshWaveform(state, sink, sync, remaining);
+    // Called while paused only to show the one picture of a paused seek.
+    const bool stepping = state.paused;
+    if (!stepping)
+        refreshWaveform(state, sink, sync, remaining);
     if (!state.video.stream)
         return;
     PictureSlot* picture = currentPicture(state, pictures);
-    if (!picture)
+    if (!picture) {
+        if (!stepping)
+            expireAfterThePictures(state, subtitles, sync);
         return;
-    if (!state.paused) {
-        if (!pictureDue(*picture, timing, remaining))
-            return;
-        if (!std::isnan(picture->pts)) {
-            sync.updateVideoClock(picture->pts, picture->serial);
-            timing.lastPts = picture->pts;
-        }
-        if (state.subtitle.stream && subtitles && subtitles->count() > 0)
-            expireSubtitles(state, *subtitles, sync);
     }
+    if (!stepping && !pictureDue(*picture, timing, remaining))
+        return;
+    if (!std::isnan(picture->pts)) {
+        sync.updateVideoClock(picture->pts, picture->serial);
+        timing.lastPts = picture->pts;
+    }
+    if (state.subtitle.stream && subtitles && subtitles->count() > 0)
+        expireSubtitles(state, *subtitles, sync.videoClock.pts());
     if (state.displayMode == DisplayMode::Pictures)
         sink.displayPicture(state, subtitles, pictures, sync);
     pictures.advance();
-    if (timing.step && !state.paused) {
-        state.paused = sync.togglePause(false, state.readPauseResult);
-        timing.step = false;
-    }
+    timing.step = false;
 }
 
 }  // namespace movira

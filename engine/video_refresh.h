@@ -19,7 +19,8 @@ inline constexpr double VisualisationPeriod = 0.02;
 inline constexpr double ResyncThreshold = 0.1;
 
 // One pass of the refresh: draws the waveform when due, shows the next picture when its time has
-// come (setting the video clock and letting expired subtitles go) and finishes a single step.
+// come (setting the video clock and letting expired subtitles go). Called while paused, it shows
+// the one picture of a paused seek (the single step) and lowers the step flag.
 // Lowers `remaining` to the time until the next picture or waveform is due.
 void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
                   FrameTiming& timing, SyncState& sync, double& remaining);

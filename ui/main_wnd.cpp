@@ -28,13 +28,14 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace movira {
 
 namespace {
 
-// An engine position report handed to the window thread: wParam the position, lParam the
-// duration, both whole seconds. Posting keeps the reports in the order they were made.
+// A player report handed to the window thread: wParam its kind, lParam its time in milliseconds.
+// Posting keeps the reports in the order they were made.
 constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
 
 constexpr std::uint32_t VideoWindowStyle =
@@ -62,6 +63,14 @@ int toInt32(std::int64_t value)
 {
     return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
+
+// The total shown for a length: the nearest whole second, at least one (a sound under a second).
+std::int32_t totalSeconds(std::int64_t milliseconds)
+{
+    return std::max(1, toInt32((milliseconds + 500) / 1000));
+}
+
+constexpr const char* UnknownClock = "--:--:--";
 
 }  // namespace
 
@@ -253,25 +262,55 @@ void CMainWnd::deletePreviewedFile()
         deleteFileForcibly(filePath_);
 }
 
-void CMainWnd::reportPosition(void* window, double position, double duration)
+void CMainWnd::reportPosition(void* window, PlayerReport kind, double position, double duration)
 {
     auto* self = static_cast<CMainWnd*>(window);
-    platform::postMessage(self->reportWindow_, WM_POSITION_REPORT, std::intptr_t(std::int64_t(position)),
-                          std::intptr_t(std::int64_t(duration)));
+    const double seconds = kind == PlayerReport::Opened ? duration : position;
+    platform::postMessage(self->reportWindow_, WM_POSITION_REPORT, std::intptr_t(kind),
+                          std::intptr_t(std::llround(seconds * 1000.0)));
 }
 
-void CMainWnd::onPosition(std::int64_t position, std::int64_t duration)
+void CMainWnd::onPlayerReport(PlayerReport kind, std::int64_t milliseconds)
 {
-    if (duration > 0)
-        playSeek_->setMaxValue(toInt32(duration));
-    if (position == std::int64_t(lastShownSecond_))
+    switch (kind) {
+    case PlayerReport::Opened:
+        return onOpened(milliseconds);
+    case PlayerReport::Position:
+        return showPosition(toInt32(milliseconds / 1000));
+    case PlayerReport::Ended:
+        return onEndReported(milliseconds);
+    }
+}
+
+void CMainWnd::onOpened(std::int64_t durationMs)
+{
+    durationKnown_ = durationMs > 0;
+    playSeek_->setMaxValue(durationKnown_ ? totalSeconds(durationMs) : 1);
+    lastShownSecond_ = -1;
+    showPosition(0);
+}
+
+void CMainWnd::showPosition(std::int32_t second)
+{
+    if (!durationKnown_ && second > playSeek_->maxValue())
+        playSeek_->setMaxValue(second);
+    if (second == lastShownSecond_)
         return;
-    lastShownSecond_ = toInt32(position);
-    playSeek_->setValue(lastShownSecond_);
-    int maximum = playSeek_->maxValue();
-    timeLab_->setText(formatClock(lastShownSecond_) + "/" + formatClock(maximum));
-    if (position >= maximum)
-        platform::postMessage(handle(), WM_PLAYBACK_ENDED, 0, 0);
+    lastShownSecond_ = second;
+    playSeek_->setValue(second);
+    timeLab_->setText(formatClock(second) + "/" + (durationKnown_ ? formatClock(playSeek_->maxValue()) : UnknownClock));
+}
+
+// The end of playback, as the engine found it: the slider full and the end overlay shown.
+void CMainWnd::onEndReported(std::int64_t endMs)
+{
+    if (!durationKnown_)
+        playSeek_->setMaxValue(std::max(playSeek_->maxValue(), totalSeconds(endMs)));
+    const std::int32_t end = playSeek_->maxValue();
+    lastShownSecond_ = end;
+    playSeek_->setValue(end);
+    timeLab_->setText(formatClock(end) + "/" + formatClock(end));
+    platform::postMessage(handle(), WM_PLAYBACK_ENDED, 0, 0);
 }
 
 void CMainWnd::onPlaybackEnded()
@@ -312,7 +351,10 @@ void CMainWnd::seekToSlider()
     if (!player_ || !player_->playback())
         return;
     PlaybackState& playback = *player_->playback();
-    seekToSecond(playback, second);
+    if (durationKnown_)
+        seekToSecond(playback, second);
+    else
+        seekToShare(playback, double(second) / std::max(1, playSeek_->maxValue()));
     // The reader had returned at the end of the file: it has to run again to carry out the seek.
     if (!playback.abortRequest && playback.ended)
         player_->play();
@@ -373,7 +415,7 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
         onReplay();
         return 0;
     case WM_POSITION_REPORT:
-        onPosition(std::int64_t(wParam), std::int64_t(lParam));
+        onPlayerReport(PlayerReport(wParam), std::int64_t(lParam));
         return 0;
     default:
         handled = false;

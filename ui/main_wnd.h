@@ -14,6 +14,7 @@ namespace movira {
 
 class CMedioEndShadeWnd;
 class PlayerController;
+enum class PlayerReport : int;
 class UFVideo;
 
 namespace toolkit {
@@ -62,7 +63,8 @@ public:
     // True when playback started.
     bool openAndPlay(bool audioDisplay);
     void placeVideoWindow();
-    void onPosition(std::int64_t position, std::int64_t duration);
+    // A report of the player, times in milliseconds: the duration for Opened, else the position.
+    void onPlayerReport(PlayerReport kind, std::int64_t milliseconds);
 
     std::intptr_t handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam) override;
 
@@ -75,12 +77,15 @@ protected:
 
 private:
     // The controller's position callback, on whichever thread the engine reports from.
-    static void reportPosition(void* window, double position, double duration);
+    static void reportPosition(void* window, PlayerReport kind, double position, double duration);
 
     void findControls();
     void createVideoWindow();
     void showVideoWindow(bool show);
     MediaArea mediaArea() const;
+    void onOpened(std::int64_t durationMs);
+    void showPosition(std::int32_t second);
+    void onEndReported(std::int64_t endMs);
     void onPlaybackEnded();
     void onReplay();
     void onPlayPauseChanged();
@@ -98,6 +103,9 @@ private:
     std::unique_ptr<PlayerController> player_;
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
     std::int32_t lastShownSecond_ = -1;
+    // The open file gave its duration; without one the slider's range grows with the furthest
+    // position played and the total reads "--:--:--" until the end.
+    bool durationKnown_ = true;
     // This window's handle for the engine threads' reports; set before the controller exists.
     platform::WindowHandle reportWindow_ = platform::NoWindow;
 

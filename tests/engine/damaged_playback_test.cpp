@@ -74,11 +74,16 @@ TEST_P(DamagedFile, FailsToOpenOrPlaysToItsEndInTime)
     ASSERT_LE(duration, LongestPlausibleDuration);
     log_.clear();
     player_.resume();
+    // A damaged file may have lost its duration (0): it still ends, after at most what any has.
+    const double allowed = duration > 0.0 ? duration : LongestPlausibleDuration;
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(duration) + EndMargin);
-    EXPECT_TRUE(log_.waitFor([duration](const Report& r) { return r.position == duration && r.duration == 0.0; },
-                             limit))
-        << "no end reported within " << duration << " s + 5 s";
+        std::chrono::duration<double>(allowed) + EndMargin);
+    EXPECT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Ended; }, limit))
+        << "no end reported within " << allowed << " s + 5 s";
+    const std::vector<Report> reports = log_.reports();
+    for (const Report& r : reports)
+        EXPECT_TRUE(r.position >= 0.0 && (duration <= 0.0 || r.position <= duration))
+            << "a report outside the file: " << r.position;
     expectStopFinishes();
 }
 

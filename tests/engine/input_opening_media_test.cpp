@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"audio_subs.mkv", false, true, true, false, DisplayMode::Waveform, SyncMaster::Audio},
         OpeningCase{"audio_only.mp3", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
         OpeningCase{"audio_only.wav", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
-        OpeningCase{"audio_cover.mp3", true, true, false, true, DisplayMode::Pictures, SyncMaster::Video},
+        OpeningCase{"audio_cover.mp3", true, true, false, true, DisplayMode::Pictures, SyncMaster::Audio},
         OpeningCase{"video_only.mp4", true, false, false, false, DisplayMode::Pictures, SyncMaster::Video},
         OpeningCase{"size_change.ts", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video}),
     caseName);

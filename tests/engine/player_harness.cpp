@@ -16,12 +16,12 @@ std::string mediaPath(const std::string& name)
     return std::string(MOVIRA_TEST_MEDIA_DIR) + "/" + name;
 }
 
-void ReportLog::record(void* log, double position, double duration)
+void ReportLog::record(void* log, PlayerReport kind, double position, double duration)
 {
     auto* self = static_cast<ReportLog*>(log);
     {
         std::lock_guard lock(self->mutex_);
-        self->reports_.push_back({position, duration});
+        self->reports_.push_back({position, duration, kind});
     }
     self->condition_.notify_all();
 }
@@ -41,7 +41,8 @@ bool ReportLog::waitFor(const std::function<bool(const Report&)>& predicate, std
 
 bool ReportLog::waitForEnd(double duration, std::chrono::milliseconds timeout)
 {
-    return waitFor([duration](const Report& r) { return r.position == duration && r.duration == 0.0; }, timeout);
+    return waitFor([duration](const Report& r) { return r.kind == PlayerReport::Ended && r.position == duration; },
+                   timeout);
 }
 
 void ReportLog::clear()

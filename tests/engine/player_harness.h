@@ -25,17 +25,18 @@ std::string mediaPath(const std::string& name);
 struct Report {
     double position;
     double duration;
+    PlayerReport kind = PlayerReport::Position;
 };
 
 // Collects the position reports of a controller, from whichever thread makes them.
 class ReportLog {
 public:
-    static void record(void* log, double position, double duration);
+    static void record(void* log, PlayerReport kind, double position, double duration);
 
     std::vector<Report> reports() const;
     // Waits until some report satisfies the predicate; false after the time-out.
     bool waitFor(const std::function<bool(const Report&)>& predicate, std::chrono::milliseconds timeout);
-    // Waits for the end-of-file report (the duration as position, no duration).
+    // Waits for the end report at this position (the duration, when the file gives one).
     bool waitForEnd(double duration, std::chrono::milliseconds timeout);
     void clear();
 

@@ -24,15 +24,18 @@ namespace {
 constexpr auto PlayTimeout = 30s;
 constexpr double HalfScale = 16384.0;  // the generated tones' amplitude
 constexpr size_t StereoSamplesPerSecond = 2 * 48000;
+constexpr double LastMoment = 0.1;  // seconds
 
 struct Medium {
     const char* name;
     bool complete;  // all of its duration can be played
 };
 
-// Every generated file that opens plays to its end, each whole second reported once between
-// (0, duration) after opening and (duration, 0) at the end. A truncated file plays what it holds
-// and reports the end all the same.
+// Every generated file that opens plays to its end: after (0, duration) at the opening, each
+// whole second from the file's own start is reported once, none past the duration, and the end
+// report comes at the duration. A file that holds less than its duration (truncated, a container
+// that claims more than its streams, subtitles after the last picture) reports a rising subset
+// and ends all the same.
 class PlaysToItsEnd : public PlayerTest, public ::testing::WithParamInterface<Medium> {};
 
 TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
@@ -43,21 +46,27 @@ TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
     player_.stop();
     const std::vector<Report> reports = log_.reports();
     ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().kind, PlayerReport::Opened);
     EXPECT_EQ(reports.front().position, 0.0);
     EXPECT_EQ(reports.front().duration, duration);
     std::vector<double> seconds;
-    for (size_t i = 1; i < reports.size(); ++i) {
+    for (size_t i = 1; i + 1 < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].kind, PlayerReport::Position);
         EXPECT_EQ(reports[i].duration, 0.0);
         seconds.push_back(reports[i].position);
     }
+    EXPECT_EQ(reports.back().kind, PlayerReport::Ended);
+    EXPECT_EQ(reports.back().position, duration);
     ASSERT_FALSE(seconds.empty());
-    EXPECT_EQ(seconds.back(), duration);
+    EXPECT_EQ(seconds.front(), 0.0);
+    EXPECT_LE(seconds.back(), duration);
     if (!GetParam().complete) {
         EXPECT_TRUE(std::is_sorted(seconds.begin(), seconds.end()));
         return;
     }
+    // A duration a few hundredths past a whole second (encoder priming) may end before that second.
     std::vector<double> expected;
-    for (double s = 0; s <= duration; ++s)
+    for (double s = 0; s < duration - LastMoment; ++s)
         expected.push_back(s);
     EXPECT_EQ(seconds, expected);
 }
@@ -67,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysToItsEnd,
                                            Medium{"audio_subs.mkv", true}, Medium{"audio_only.mp3", true},
                                            Medium{"audio_only.wav", true}, Medium{"audio_cover.mp3", true},
                                            Medium{"video_only.mp4", true}, Medium{"size_change.ts", true},
-                                           Medium{"truncated.mp4", false}),
+                                           Medium{"truncated.mp4", false},
+                                           // Captures whose timestamps start 10 s, 0.5 s and over an
+                                           // hour after zero count from their own start.
+                                           Medium{"late_start.ts", true}, Medium{"late_start.mpg", true},
+                                           Medium{"hour_in.ts", true}, Medium{"half_second.mpg", true},
+                                           Medium{"short_sound.wav", true}, Medium{"one_fps.mp4", true},
+                                           // Its last subtitles go with no picture to show them on.
+                                           Medium{"subs_after_pictures.mkv", false},
+                                           Medium{"long_duration.mkv", false}),
                          [](const ::testing::TestParamInfo<Medium>& medium) {
                              std::string name = medium.param.name;
                              for (char& c : name)

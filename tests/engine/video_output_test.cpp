@@ -161,30 +161,32 @@ TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
     EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
 }
 
-// What the reader does for a seek while paused: the queues get a new serial, then playback and
-// the clocks are unpaused with the step flag raised. One picture of the new position is shown and
-// playback is paused again.
+// What the reader does for a seek while paused: the queues get a new serial and the step flag is
+// raised. One picture of the new position is shown while playback stays paused.
 TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
 {
     ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {320, 240}));
     startFeeding(WaitForRewindRequest);
     while (shownCount() < 10)
         std::this_thread::sleep_for(5ms);
-    state_->paused = sync_->togglePause(false, 0);
+    state_->paused = true;
 
     rewindNow();
     while (!rewound())
         std::this_thread::sleep_for(5ms);
     const int newSerial = state_->videoQueue.serial();
-    state_->paused = sync_->togglePause(true, 0);
     FrameTiming& timing = output_->pipeline()->timing;
     timing.step = true;
     while (timing.step)
         std::this_thread::sleep_for(1ms);
-    // The next picture of the new position is decoded and would be due by now if the refresh went
-    // on after the step.
+    // Once a further picture of the new position is decoded, a refresh that went on after the step
+    // would show it within two picture durations.
     PictureRing& pictures = output_->pipeline()->pictures;
-    while (pictures.count() < PictureRingLimit || secondsNow() < timing.frameTimer + 2 * timing.lastDuration)
+    const auto decodedBy = std::chrono::steady_clock::now() + 5s;
+    while (pictures.count() < 1 && std::chrono::steady_clock::now() < decodedBy)
+        std::this_thread::sleep_for(1ms);
+    const double wouldBeShown = secondsNow() + 2.0 / 25;  // video_only.mp4 has 25 pictures a second
+    while (secondsNow() < wouldBeShown)
         std::this_thread::sleep_for(1ms);
 
     EXPECT_TRUE(state_->paused);

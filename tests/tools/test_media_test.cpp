@@ -370,7 +370,9 @@ TEST(Generator, writesTheSameFilesEveryRunAndNoLeftovers) {
       "h264_aac.mp4",   "video_audio_subs.mkv", "audio_subs.mkv", "audio_only.mp3",
       "audio_only.wav", "audio_cover.mp3",      "video_only.mp4", "size_change.ts",
       "truncated.mp4",  "random.bin",           "empty.mp4",      "tone_mono_44k.mp3",
-      "tone_5_1.wav"};
+      "tone_5_1.wav",   "late_start.ts",        "hour_in.ts",     "late_start.mpg",
+      "half_second.mpg", "raw.h264",            "short_sound.wav", "long_cover.mp3",
+      "subs_after_pictures.mkv", "one_fps.mp4", "long_duration.mkv"};
   ScratchFolder scratch;
   ASSERT_FALSE(scratch.path().empty());
   fs::path folder = scratch.path() / "media";

@@ -17,7 +17,7 @@ Status openAudioEncoder(const AudioSettings& settings, CodecContextPtr& encoder)
     context.sample_rate = settings.sampleRate;
     context.ch_layout = settings.layout;
     context.time_base = {1, settings.sampleRate};
-    context.bit_rate = 128000;
+    context.bit_rate = settings.bitRate;
     context.thread_count = 1;
     if (settings.globalHeader) context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };

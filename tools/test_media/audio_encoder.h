@@ -19,6 +19,7 @@ struct AudioSettings {
   int sampleRate = 48000;
   double seconds = 5.0;
   bool globalHeader = true;
+  int bitRate = 128000;
   AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
   int toneChannel = EveryChannel;  // the others are silent
 };

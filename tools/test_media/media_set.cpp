@@ -1,6 +1,5 @@
 #include "tools/test_media/media_set.h"
 
-#include <fstream>
 #include <random>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "tools/test_media/cover_encoder.h"
 #include "tools/test_media/muxer.h"
 #include "tools/test_media/pending_file.h"
+#include "tools/test_media/real_world_media.h"
 #include "tools/test_media/subtitle_encoder.h"
 #include "tools/test_media/video_encoder.h"
 
@@ -32,16 +32,6 @@ struct MainStreams {
   EncodedStream matroskaAudio;
   EncodedStream subtitles;
 };
-
-Status readFile(const std::filesystem::path& path, std::vector<char>& bytes) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(path, error);
-  if (error) return Status::failure("cannot read " + path.string() + ": " + error.message());
-  bytes.resize(size);
-  std::ifstream in(path, std::ios::binary);
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  return in ? Status{} : Status::failure("cannot read " + path.string());
-}
 
 // A copy of the file with its index (moov) at the front, cut part way: it opens, but its
 // media data ends early.
@@ -141,6 +131,7 @@ Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
   if (status.ok()) status = writeSizeChange(folder);
   if (status.ok()) status = writeRandomAndEmpty(folder);
   if (status.ok()) status = writeChannelLayoutFiles(folder);
+  if (status.ok()) status = writeRealWorldFiles(folder);
   if (status.ok() && bench == BenchMedia::Include) status = writeBench(folder);
   return status;
 }

@@ -62,7 +62,9 @@ Status openOutput(const std::filesystem::path& path, const char* format,
   // No random segment ids or writer versions: every run writes the same bytes.
   container->flags |= AVFMT_FLAG_BITEXACT;
   for (const auto& [key, value] : options) {
-    status = checkAv(av_opt_set(container->priv_data, key, value, 0), std::string("setting muxer option ") + key);
+    // The container's own options (output_ts_offset) first, then the muxer's private ones.
+    status = checkAv(av_opt_set(container.get(), key, value, AV_OPT_SEARCH_CHILDREN),
+                     std::string("setting muxer option ") + key);
     if (!status.ok()) return status;
   }
   status = addStreams(*container, streams);

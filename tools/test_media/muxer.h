@@ -10,7 +10,8 @@ namespace movira::test_media {
 using MuxerOptions = EncoderOptions;
 
 // Writes the streams, in the given order, into a container of the named format at `path`,
-// packets interleaved by decoding time. `options` are the muxer's private options.
+// packets interleaved by decoding time. `options` are the container's options or
+// the muxer's private ones.
 Status muxStreams(const std::filesystem::path& path, const char* format,
                   std::span<const EncodedStream* const> streams, MuxerOptions options = {});
 

@@ -31,4 +31,14 @@ Status writeFileAtomically(const std::filesystem::path& target, std::span<const 
   return file.commit();
 }
 
+Status readFile(const std::filesystem::path& path, std::vector<char>& bytes) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(path, error);
+  if (error) return Status::failure("cannot read " + path.string() + ": " + error.message());
+  bytes.resize(size);
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  return in ? Status{} : Status::failure("cannot read " + path.string());
+}
+
 }  // namespace movira::test_media

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "tools/test_media/status.h"
 
@@ -27,5 +28,6 @@ class PendingFile {
 };
 
 Status writeFileAtomically(const std::filesystem::path& target, std::span<const char> bytes);
+Status readFile(const std::filesystem::path& path, std::vector<char>& bytes);
 
 }  // namespace movira::test_media
