@@ -38,7 +38,7 @@ constexpr const char* SoakFile = "h264_aac.mp4";
 // The last position the controller reported, for waiting on.
 class PositionWatch {
 public:
-    static void record(void* watch, double position, double)
+    static void record(void* watch, PlayerReport, double position, double)
     {
         auto* self = static_cast<PositionWatch*>(watch);
         std::lock_guard lock(self->mutex_);
