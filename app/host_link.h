@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/posted_messages.h"
 #include "platform/window_messages.h"
 
 #include <string_view>
@@ -15,10 +16,23 @@ inline constexpr platform::MessageId WM_PREVIEW_START = platform::WM_APP + 20;
 inline constexpr platform::MessageId WM_PLAYER_READY = platform::WM_APP + 72;
 // player -> host; wParam the PreviewResult, lParam 0.
 inline constexpr platform::MessageId WM_PLAYER_CLOSED = platform::WM_APP + 73;
+// player -> host, once the integrity check of the previewed file is done; wParam the verdict
+// (0 complete, 1 damaged, 2 cut short, 3 unplayable), lParam the playable share in thousandths.
+inline constexpr platform::MessageId WM_PREVIEW_VERDICT = platform::WM_APP + 74;
 // control bar -> main window, when the position reaches the duration.
 inline constexpr platform::MessageId WM_PLAYBACK_ENDED = platform::WM_APP + 66;
 // end-of-playback overlay -> its owner, the main window.
 inline constexpr platform::MessageId WM_REPLAY = platform::WM_APP + 67;
+
+// What another process may post to the player's windows: the host's start message and the
+// restore with which a second player brings this one forward. Closing, quitting and the player's
+// own messages come only from inside the process, so no other X client can end the preview (and
+// delete the file) behind the host's back or fake the player's own events.
+inline bool isAcceptedFromOtherProcesses(const platform::PostedMessage& posted)
+{
+    return posted.message == WM_PREVIEW_START ||
+           (posted.message == platform::WM_SYSCOMMAND && posted.wParam == platform::SC_RESTORE);
+}
 
 // How the user ended the preview, as WM_PLAYER_CLOSED reports it.
 enum class PreviewResult : int {

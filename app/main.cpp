@@ -3,9 +3,11 @@
 #include "app/host_link.h"
 #include "app/single_instance_guard.h"
 #include "platform/com_initialisation.h"
+#include "platform/sound_system.h"
 #include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/window_styles.h"
 #include "ui/main_wnd.h"
 #include "ui/skin_package_loader.h"
@@ -40,12 +42,14 @@ void runPreview(platform::WindowHandle host)
 int main()
 {
     platform::initX11Threads();
+    platform::quietSoundSystemMessages();
     if (!SingleInstanceGuard::acquire())
         return 0;
     platform::coInitialize();
     loadSkinPackage();
     platform::WindowHandle host = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
     if (host != platform::NoWindow) {
+        toolkit::EventLoop::instance().acceptFromOtherClients(isAcceptedFromOtherProcesses);
         runPreview(host);
         platform::setWindowEnabled(host, true);
     }

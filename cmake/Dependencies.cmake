@@ -9,6 +9,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst xext)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 
 if(MOVIRA_BUILD_TESTS)
   find_package(GTest REQUIRED)

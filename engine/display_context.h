@@ -27,6 +27,7 @@ struct DisplaySurface {
     int height = 0;
     SDL_Surface* surface = nullptr;   // owned by SDL
     DisplayRect lastPictureRect;      // where the last picture went; its border is cleared on change
+    const PictureSlot* lastPicture = nullptr;  // the slot shown last, for drawing it again
 };
 
 // State shared by the drawing operations: the surface, the picture's default size, the

@@ -12,24 +12,6 @@ int interruptCallback(void* opaque)
     return static_cast<const PlaybackState*>(opaque)->abortRequest ? 1 : 0;
 }
 
-// The path names a local file from outside the player: it must not reach the network or any other
-// protocol, neither directly (a name such as "http:..." or "pipe:0") nor through the file's content
-// (playlists, SDP descriptions).
-FormatContextPtr openLocalFile(PlaybackState& state, const std::string& path)
-{
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context)
-        return nullptr;
-    context->interrupt_callback = {interruptCallback, &state};
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", LocalProtocols, 0);
-    const std::string url = "file:" + path;
-    // On failure avformat_open_input frees the context itself.
-    const int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    return result < 0 ? nullptr : FormatContextPtr(context);
-}
-
 int bestStream(AVFormatContext* input, AVMediaType type, int related)
 {
     return av_find_best_stream(input, type, -1, related, nullptr, 0);
@@ -45,9 +27,27 @@ bool openAndStart(AVFormatContext* input, int index, StreamDecoder& decoder, Pac
 
 }  // namespace
 
+FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt)
+{
+    // The path names a local file from outside the player: it must not reach the network or any
+    // other protocol, neither directly (a name such as "http:..." or "pipe:0") nor through the
+    // file's content (playlists, SDP descriptions).
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return nullptr;
+    context->interrupt_callback = interrupt;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", LocalProtocols, 0);
+    const std::string url = "file:" + path;
+    // On failure avformat_open_input frees the context itself.
+    const int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return result < 0 ? nullptr : FormatContextPtr(context);
+}
+
 int openInput(PlaybackState& state, const std::string& path, DisplayMode mode)
 {
-    state.input = openLocalFile(state, path);
+    state.input = openLocalFile(path, {interruptCallback, &state});
     if (!state.input)
         return -1;
     AVFormatContext* input = state.input.get();

@@ -11,6 +11,10 @@ namespace movira {
 // (playlists, SDP descriptions).
 inline constexpr char LocalProtocols[] = "file";
 
+// Opens the local file at `path` (narrow, UTF-8) through LocalProtocols alone; `interrupt` lets
+// another thread give up the opening and every later read. Null when it cannot be opened.
+FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt);
+
 // Opens the local media file at `path` (narrow, UTF-8) into `state`: chooses one video, one audio
 // and one subtitle stream, opens their decoders and starts their queues. Returns 1, or -1 when the
 // file cannot be opened or has neither a usable audio nor a usable video stream; the caller then

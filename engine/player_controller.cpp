@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 
 #include "engine/audio_output.h"
+#include "engine/av_headers.h"
 #include "engine/demuxer.h"
 #include "engine/frame_timing.h"
-#include "engine/input_opening.h"
+#include "engine/input_opener.h"
 #include "engine/media_clock.h"
 
 namespace movira {
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int64_t MicrosecondsPerSecond = 1'000'000;
 constexpr Uint32 SdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;
+// How long stopping waits for an open to give up before leaving it to end on its own.
+constexpr std::chrono::milliseconds OpenCancelLimit{100};
 
 std::atomic<bool> sdlInitialised{false};
 
@@ -69,15 +73,37 @@ void PlayerController::setPositionCallback(PlayerReportCallback callback, void* 
 
 int PlayerController::open(const std::string& path, DisplayMode mode)
 {
+    beginOpen(path, mode, {});
+    if (opener_)
+        opener_->wait();
+    return finishOpen();
+}
+
+void PlayerController::beginOpen(const std::string& path, DisplayMode mode, std::function<void()> opened)
+{
     // A path whose opening failed is tried again rather than reported as open.
-    if (path == path_ && playback_)
-        return 1;
+    const bool samePath = path == path_;
+    if (samePath && (playback_ || opener_)) {
+        if (playback_ && opened)
+            opened();
+        return;
+    }
     if (!path_.empty())
         stop();
     path_ = path;
     initSdl();
-    std::unique_ptr<PlaybackState> playback = PlaybackState::create();
-    int result = playback ? openInput(*playback, path, mode) : -1;
+    opener_ = std::make_unique<InputOpener>(path, mode, std::move(opened));
+}
+
+int PlayerController::finishOpen()
+{
+    if (!opener_)
+        return playback_ ? 1 : -1;
+    if (!opener_->isDone())
+        return 0;
+    std::unique_ptr<PlaybackState> playback;
+    int result = opener_->take(playback);
+    opener_.reset();
     if (result == 1) {
         sync_ = SyncState::create(*playback, &PlayerController::onEnginePosition, this);
         if (!sync_)
@@ -124,7 +150,8 @@ void PlayerController::play()
 
 void PlayerController::pause()
 {
-    if (!running_)
+    // Before the worker runs too: playback then starts paused.
+    if (!playback_)
         return;
     paused_ = true;
     if (playback_)
@@ -153,6 +180,12 @@ void PlayerController::setVolume(int volume)
 {
     if (audioOutput_)
         audioOutput_->volume = std::clamp(volume, 0, VolumeMax);
+}
+
+void PlayerController::redrawPicture()
+{
+    if (videoOutput_ && playback_)
+        videoOutput_->redraw();
 }
 
 void PlayerController::joinEndedWorker()
@@ -233,6 +266,7 @@ void PlayerController::silenceUnplayableAudio()
 {
     if (playback_->audioStreamIndex < 0 || audioOutput_->hardwareBufferSize() >= 0)
         return;
+    av_log(nullptr, AV_LOG_WARNING, "No sound device could be opened: playback continues without sound.\n");
     playback_->audioQueue.abort();
     playback_->audioQueue.flush();
 }
@@ -302,6 +336,10 @@ void PlayerController::closeAudioDevice()
 
 void PlayerController::stop()
 {
+    if (opener_) {
+        opener_->cancel(OpenCancelLimit);
+        opener_.reset();
+    }
     if (playback_)
         playback_->abortRequest = true;
     if (worker_.joinable())

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 namespace movira {
 
 class AudioOutput;
+class InputOpener;
 
 // What a report of the controller tells its window.
 enum class PlayerReport : int {
@@ -51,13 +53,24 @@ public:
     // Opens path (stopping a different file first): 1 on success, -1 when it cannot be played.
     // Reports Opened after opening another path.
     int open(const std::string& path, DisplayMode mode);
+    // Starts opening path on a thread of its own (stopping a different file first), so that a
+    // slow file never holds up the caller; `opened` is called from that thread once the open is
+    // over (at once when the path is already open). finishOpen then completes it.
+    void beginOpen(const std::string& path, DisplayMode mode, std::function<void()> opened);
+    // On the caller's thread: 1 when the file is open, -1 when it cannot be played, 0 while the
+    // open still runs. Reports (0, duration) when it completes an open.
+    int finishOpen();
     // Starts playback, or continues it after pause; after the end, starts from the beginning.
     void resume();
     // Starts playback again after the end (the paused state is left as it is).
     void play();
     void pause();
     void setVolume(int volume);
-    // Joins every engine thread and closes the file; harmless when nothing is open.
+    // Draws again the picture or waveform shown last, e.g. after the window was covered or
+    // hidden while paused or after the end.
+    void redrawPicture();
+    // Joins every engine thread and closes the file; harmless when nothing is open. An open still
+    // running is given up, waiting for it no longer than a tenth of a second.
     void stop();
 
     // What the window thread needs for seek requests; null while no file is open.
@@ -90,6 +103,7 @@ private:
     std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<VideoOutput> videoOutput_;
     std::thread worker_;
+    std::unique_ptr<InputOpener> opener_;
     // The position reports come from the audio thread, the refresh and the worker.
     std::mutex reportMutex_;
     bool endReported_ = false;  // guarded by reportMutex_

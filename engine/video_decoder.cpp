@@ -16,11 +16,6 @@ namespace {
 
 constexpr auto PausePoll = std::chrono::milliseconds(10);
 
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
 // One decoder and the thread's view of it.
 class PictureDecoder {
 public:

@@ -129,6 +129,12 @@ void VideoOutput::setAudioFormat(int channels, int sampleRate)
     }
 }
 
+void VideoOutput::redraw()
+{
+    if (sink_ && state_)
+        sink_->redrawLast(*state_);
+}
+
 bool VideoOutput::picturesPending() const
 {
     return pipeline_ && (pipeline_->pictures.count() > 0 || pipeline_->decoding);

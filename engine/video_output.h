@@ -54,6 +54,8 @@ public:
     // True while pictures are queued or the decoder still works on a packet it took: the
     // end-of-file drain waits for this to clear before it stops the threads.
     bool picturesPending() const;
+    // Draws again what was shown last, for a window whose content was lost.
+    void redraw();
     bool hasPipeline() const { return pipeline_ != nullptr; }
     VideoPipeline* pipeline() { return pipeline_.get(); }
     DisplayContext* display() { return display_.get(); }

@@ -148,6 +148,27 @@ void VideoSink::showPicture(PictureSlot& slot, SubtitleSlot* subtitle)
                    SDL_MapRGB(surface.surface->format, 0, 0, 0));
         surface.lastPictureRect = rect;
     }
+    surface.lastPicture = &slot;
+}
+
+void VideoSink::redrawLast(const PlaybackState& state)
+{
+    std::lock_guard lock(display.lock);
+    DisplaySurface& surface = display.surface;
+    if (!surface.surface)
+        return;
+    if (waveformShown(state)) {
+        SDL_UpdateRect(surface.surface, 0, 0, 0, 0);
+        return;
+    }
+    // A hardware overlay lives outside the surface: the picture is shown again from its overlay.
+    const PictureSlot* picture = surface.lastPicture;
+    if (!picture || !picture->overlay)
+        return;
+    const DisplayRect& rect = surface.lastPictureRect;
+    SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
+    SDL_DisplayYUVOverlay(picture->overlay.get(), &target);
+    fillBorder(surface.surface, surface.width, surface.height, rect, SDL_MapRGB(surface.surface->format, 0, 0, 0));
 }
 
 void VideoSink::displayVisualisation(const PlaybackState& state, const SyncState& sync)

@@ -26,6 +26,9 @@ public:
     void displayPicture(const PlaybackState& state, SubtitleRing* subtitles, PictureRing& pictures,
                         const SyncState& sync);
     void displayVisualisation(const PlaybackState& state, const SyncState& sync);
+    // Draws again what was shown last (the picture with its border, or the waveform) into a window
+    // whose content was lost, from any thread. Nothing before the first picture.
+    void redrawLast(const PlaybackState& state);
 
     DisplayContext& display;
     double lastVisualisationTime = 0.0;  // refresh thread only

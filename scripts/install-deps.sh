@@ -12,6 +12,8 @@ packages=(
   libsdl1.2-dev
   # platform layer and toolkit
   libx11-dev libxext-dev libxtst-dev libcairo2-dev libpango1.0-dev libzip-dev libpugixml-dev
+  # the sound system's library, whose own messages the player keeps off the terminal
+  libasound2-dev
   # fonts the skin's faces resolve to
   fonts-wqy-microhei fonts-liberation
   # a private X server for the windowed player and its tests

@@ -91,6 +91,12 @@ void Button::mouseUp(Point p)
         activate();
 }
 
+void Button::activateByKey()
+{
+    if (isEnabled())
+        activate();
+}
+
 void Button::activate()
 {
     notify("click");

@@ -22,6 +22,7 @@ public:
     void mouseDown(Point p) override;
     void mouseMove(Point p) override;
     void mouseUp(Point p) override;
+    void activateByKey() override;
 
 protected:
     // What a completed press does; a button sends "click".

@@ -12,6 +12,20 @@ void setSourceColor(cairo_t* cr, Color color)
                           ((color >> 24) & 0xFF) / 255.0);
 }
 
+void Control::mouseUp(Point p)
+{
+    const bool completed = pressed_ && rect_.contains(p) && enabled_;
+    pressed_ = false;
+    if (completed)
+        notify("click");
+}
+
+void Control::activateByKey()
+{
+    if (clickable_ && enabled_)
+        notify("click");
+}
+
 void fillRect(cairo_t* cr, const Rect& rect, Color color)
 {
     if ((color >> 24) == 0 || isEmpty(rect))

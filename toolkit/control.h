@@ -30,6 +30,12 @@ public:
     const std::string& text() const { return text_; }
     virtual void setText(std::string text);
     const std::string& tooltip() const { return tooltip_; }
+    void setTooltip(std::string tooltip) { tooltip_ = std::move(tooltip); }
+    // The tooltip for the pointer at p; the control's one by default.
+    virtual std::string tooltipAt(Point) const { return tooltip_; }
+    // A plain control made clickable by code takes presses and sends "click" when the press is
+    // released over it.
+    void setClickable(bool clickable) { clickable_ = clickable; }
 
     bool isVisible() const { return visible_; }
     void setVisible(bool visible);
@@ -69,7 +75,7 @@ public:
     // Whether a press on this control may drag the window when it lies in the caption band.
     virtual bool isCaptionPassThrough() const { return false; }
     // Whether the control reacts to the pointer (takes presses, hover, wheel).
-    virtual bool acceptsPointer() const { return false; }
+    virtual bool acceptsPointer() const { return clickable_; }
 
     virtual void paint(cairo_t* cr, const Rect& clip, int scale);
     // Whether the control is visible and meets the area being painted.
@@ -78,9 +84,11 @@ public:
     // Pointer input, delivered by the window; positions are client coordinates.
     virtual void mouseEnter() {}
     virtual void mouseLeave() {}
-    virtual void mouseDown(Point) {}
+    virtual void mouseDown(Point) { pressed_ = clickable_; }
     virtual void mouseMove(Point) {}
-    virtual void mouseUp(Point) {}
+    virtual void mouseUp(Point p);
+    // What Enter or Space does to the focused control: a clickable control sends "click".
+    virtual void activateByKey();
     // steps > 0 up, < 0 down. Returns whether the control used it.
     virtual bool wheel(int) { return false; }
 
@@ -97,6 +105,8 @@ private:
     std::string tooltip_;
     bool visible_ = true;
     bool enabled_ = true;
+    bool clickable_ = false;
+    bool pressed_ = false;
     Color bkColor_ = 0;
     ImageSpec bkImage_;
     int fixedWidth_ = 0;

@@ -139,7 +139,8 @@ void EventLoop::dispatchEvent(Display* connection, XEvent& event)
             return;
         if (auto posted = platform::decodePostedMessage(event)) {
             // Messages from other processes join the queue, so they keep their order with ours.
-            platform::PostedMessageQueue::instance().push(*posted);
+            if (!acceptsForeign_ || acceptsForeign_(*posted))
+                platform::PostedMessageQueue::instance().push(*posted);
             return;
         }
     }

@@ -20,6 +20,7 @@ class Window;
 class EventLoop {
 public:
     using PostedObserver = std::function<void(const platform::PostedMessage&)>;
+    using MessageFilter = std::function<bool(const platform::PostedMessage&)>;
 
     static EventLoop& instance();
 
@@ -31,6 +32,11 @@ public:
     using TimerId = int;
     TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback);
     void stopTimer(TimerId id);
+
+    // Which posted messages another X client may send to our windows; the rest are dropped.
+    // Every one is taken until this is set. Messages posted inside the process never travel
+    // through the X server and are not filtered.
+    void acceptFromOtherClients(MessageFilter accepts) { acceptsForeign_ = std::move(accepts); }
 
     // Runs until `finished` is true, a quit message arrives or the time-out passes. A quit
     // message ends the run and is returned, not re-posted. `observe` sees every posted message
@@ -56,6 +62,7 @@ private:
     };
     std::map<platform::WindowHandle, Window*> windows_;
     std::map<TimerId, Timer> timers_;
+    MessageFilter acceptsForeign_;
     TimerId nextTimer_ = 1;
 };
 

@@ -52,6 +52,13 @@ void Slider::setMaxValue(int value)
     invalidate();
 }
 
+void Slider::setMarks(std::vector<SliderMark> marks, Color color)
+{
+    marks_ = std::move(marks);
+    markColor_ = color;
+    invalidate();
+}
+
 Rect Slider::thumbRect() const
 {
     const Rect& r = rect();
@@ -79,6 +86,11 @@ void Slider::moveThumbTo(int x)
     }
 }
 
+std::string Slider::tooltipAt(Point p) const
+{
+    return describeValue_ ? describeValue_(valueAt(p.x)) : Control::tooltipAt(p);
+}
+
 void Slider::paint(cairo_t* cr, const Rect& clip, int scale)
 {
     if (!needsPaint(clip))
@@ -88,10 +100,27 @@ void Slider::paint(cairo_t* cr, const Rect& clip, int scale)
     Rect filled = rect();
     filled.right = (thumb.left + thumb.right) / 2;
     drawImage(cr, fill_, filled, scale);
+    paintMarks(cr);
     const ImageSpec& image = held_ && !thumbPushed_.isEmpty() ? thumbPushed_
                              : hot_ && !thumbHot_.isEmpty()   ? thumbHot_
                                                               : thumb_;
     drawImage(cr, image, thumb, scale);
+}
+
+// Marks span the thumb centre's travel, as the values do; each is at least a pixel wide.
+void Slider::paintMarks(cairo_t* cr) const
+{
+    if (max_ <= min_)
+        return;
+    const Rect& r = rect();
+    const double travel = std::max(0, r.width() - thumbSize_.width);
+    const double origin = r.left + thumbSize_.width / 2.0;
+    auto xOf = [&](double value) { return origin + travel * (std::clamp(value, double(min_), double(max_)) - min_) / (max_ - min_); };
+    for (const SliderMark& mark : marks_) {
+        int left = int(std::floor(xOf(mark.from)));
+        int right = std::max(left + 1, int(std::ceil(xOf(mark.to))));
+        fillRect(cr, {left, r.top, right, r.bottom}, markColor_);
+    }
 }
 
 void Slider::mouseEnter()

@@ -2,7 +2,17 @@
 
 #include "toolkit/control.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace movira::toolkit {
+
+// A stretch of a slider's value range, drawn over its track (the damaged parts of a file, say).
+struct SliderMark {
+    double from = 0;
+    double to = 0;
+};
 
 // A horizontal slider: a track (bkimage), a fill up to the thumb (foreimage) and a thumb.
 // Pressing on the thumb or the track takes hold of the thumb; releasing sends "valuechanged".
@@ -21,6 +31,11 @@ public:
     void setMaxValue(int value);
     int step() const { return step_; }
     bool isThumbHeld() const { return held_; }
+    // With a describer, the tooltip names the value under the pointer.
+    void setValueTooltip(std::function<std::string(int value)> describe) { describeValue_ = std::move(describe); }
+    std::string tooltipAt(Point p) const override;
+    // Stretches drawn in `color` over the track and its fill, under the thumb.
+    void setMarks(std::vector<SliderMark> marks, Color color);
 
     void setAttribute(std::string_view name, std::string_view value) override;
     bool acceptsPointer() const override { return true; }
@@ -34,6 +49,7 @@ public:
 
 private:
     Rect thumbRect() const;
+    void paintMarks(cairo_t* cr) const;
     int valueAt(int x) const;
     void moveThumbTo(int x);
 
@@ -48,6 +64,9 @@ private:
     ImageSpec thumbPushed_;
     bool hot_ = false;
     bool held_ = false;
+    std::function<std::string(int)> describeValue_;
+    std::vector<SliderMark> marks_;
+    Color markColor_ = 0;
 };
 
 }  // namespace movira::toolkit

@@ -15,6 +15,7 @@
 #include "toolkit/display_scale.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/fatal_error.h"
+#include "toolkit/focus_chain.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/container.h"
 #include "toolkit/pointer_tracker.h"
@@ -35,6 +36,9 @@ constexpr long EventMask = ExposureMask | StructureNotifyMask | ButtonPressMask 
                            PointerMotionMask | LeaveWindowMask | EnterWindowMask | KeyPressMask |
                            PropertyChangeMask | FocusChangeMask;
 constexpr std::chrono::milliseconds TooltipDelay{500};
+// A second press this soon and this near the first makes a double click.
+constexpr unsigned long DoubleClickMilliseconds = 400;
+constexpr int DoubleClickDistance = 4;
 
 void enableOwner(platform::WindowHandle owner)
 {
@@ -387,8 +391,12 @@ void Window::paint()
     cairo_scale(cr, scale_, scale_);
     fillRect(cr, clientRect(), layout_.settings.bkColor);
     layout_.root->paint(cr, clientRect(), scale_);
+    if (focused_ && focused_->isShown())
+        paintFocusRing(cr, focused_->rect());
     cairo_destroy(cr);
     surface_->present();
+    XFlush(connection_);
+    onPainted();
 }
 
 void Window::destroy()
@@ -448,12 +456,17 @@ void Window::handleEvent(const XEvent& event)
     case ButtonPress:
         onButtonPress(event);
         break;
+    case KeyPress:
+        if (auto key = platform::keyStrokeOf(event))
+            keyDown(*key);
+        break;
     case MotionNotify:
         if (drag_->active()) {
             drag_->move({event.xmotion.x_root, event.xmotion.y_root});
         } else {
-            pointer_->move(toClient(event.xmotion.x, event.xmotion.y));
-            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, false);
+            Point p = toClient(event.xmotion.x, event.xmotion.y);
+            pointer_->move(p);
+            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, p, false);
         }
         break;
     case ButtonRelease:
@@ -482,20 +495,69 @@ void Window::handleEvent(const XEvent& event)
     }
 }
 
-void Window::updateTooltip(Point rootPointer, bool pressed)
+bool Window::isDoubleClick(const XEvent& press)
+{
+    const XButtonEvent& event = press.xbutton;
+    const bool near = std::abs(event.x - lastPressPoint_.x) <= DoubleClickDistance &&
+                      std::abs(event.y - lastPressPoint_.y) <= DoubleClickDistance;
+    const bool soon = event.time - lastPressTime_ <= DoubleClickMilliseconds;
+    // A third press starts a new pair.
+    const bool completes = near && soon;
+    lastPressTime_ = completes ? 0 : event.time;
+    lastPressPoint_ = completes ? Point{-100, -100} : Point{event.x, event.y};
+    return completes;
+}
+
+void Window::keyDown(const platform::KeyStroke& key)
+{
+    // A child window (the video surface) passes the keys on to the window it belongs to.
+    if (child_) {
+        if (Window* owner = EventLoop::instance().find(parent_))
+            owner->keyDown(key);
+        return;
+    }
+    if (key.key == platform::VK_TAB) {
+        setFocus(nextFocus(layout_.root.get(), focused_, key.shift));
+        return;
+    }
+    if (focused_ && !focused_->isShown())
+        setFocus(nullptr);
+    if (focused_ && (key.key == platform::VK_RETURN || key.key == platform::VK_SPACE)) {
+        focused_->activateByKey();
+        return;
+    }
+    onKeyDown(key);
+}
+
+void Window::setFocus(Control* control)
+{
+    if (control == focused_)
+        return;
+    focused_ = control;
+    dirty_ = true;
+}
+
+void Window::updateTooltip(Point rootPointer, Point clientPointer, bool pressed)
 {
     lastPointer_ = rootPointer;
     Control* hot = pressed ? nullptr : pointer_->hot();
-    if (hot == tooltipControl_)
+    std::string text = hot ? hot->tooltipAt(clientPointer) : std::string();
+    if (hot == tooltipControl_) {
+        // A tooltip naming what lies under the pointer (a slider's value) follows it.
+        if (tooltip_->isShown() && text != tooltipText_)
+            tooltip_->show(text, rootPointer, scale_);
+        tooltipText_ = text;
         return;
+    }
     hideTooltip();
     tooltipControl_ = hot;
-    if (!hot || hot->tooltip().empty())
+    tooltipText_ = text;
+    if (text.empty())
         return;
     tooltipTimer_ = EventLoop::instance().startTimer(TooltipDelay, [this] {
         tooltipTimer_ = 0;
-        if (tooltipControl_ && tooltipControl_->isShown())
-            tooltip_->show(tooltipControl_->tooltip(), lastPointer_, scale_);
+        if (tooltipControl_ && tooltipControl_->isShown() && !tooltipText_.empty())
+            tooltip_->show(tooltipText_, lastPointer_, scale_);
     });
 }
 
@@ -540,7 +602,12 @@ void Window::onButtonPress(const XEvent& press)
     }
     if (event.button != Button1)
         return;
-    updateTooltip({event.x_root, event.y_root}, true);
+    // The pointer takes over from the keyboard.
+    setFocus(nullptr);
+    // The second press still presses what lies under it, as fast clicks on a button count twice.
+    if (isDoubleClick(press))
+        handleMessage(WM_LBUTTONDBLCLK, 0, 0);
+    updateTooltip({event.x_root, event.y_root}, p, true);
     if (inCaption(p)) {
         Control* under = layout_.root->controlAt(p);
         bool passThrough = true;

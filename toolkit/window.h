@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/key_input.h"
 #include "platform/window_handle.h"
 #include "platform/window_messages.h"
 #include "toolkit/control_host.h"
@@ -75,6 +76,14 @@ public:
     // The layout's path inside the skin package.
     virtual std::string layoutFile() const = 0;
 
+    // A key pressed while the window (or a child window of it) has the keyboard focus. Tab and
+    // Shift+Tab move the focus ring between the controls, Enter and Space activate the focused
+    // control; everything else goes to onKeyDown.
+    void keyDown(const platform::KeyStroke& key);
+    Control* focusedControl() const { return focused_; }
+    // Shows the focus ring on `control` (null: none).
+    void setFocus(Control* control);
+
     // ControlHost
     void sendNotification(const Notification& notification) override;
     void invalidate() override;
@@ -94,6 +103,10 @@ protected:
 
     // Called once the layout is built.
     virtual void initWindow() {}
+    // Called after each painting has reached the X server, for whatever draws over the layout.
+    virtual void onPainted() {}
+    // A key the focus handling left; true when the window used it.
+    virtual bool onKeyDown(const platform::KeyStroke&) { return false; }
     // Every notification; the base passes "click" on to onClick.
     virtual void notify(const Notification& notification);
     // Standard buttons: "closebtn" closes with 1; "minbtn", "maxbtn", "restorebtn" send the
@@ -123,10 +136,12 @@ private:
     void onButtonPress(const XEvent& event);
     Point toClient(int x, int y) const;
     // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
-    void updateTooltip(Point rootPointer, bool pressed);
+    void updateTooltip(Point rootPointer, Point clientPointer, bool pressed);
     void hideTooltip();
     void placeShadow();
     bool inCaption(Point p) const;
+    // Whether this press completes a double click with the one before it.
+    bool isDoubleClick(const XEvent& press);
 
     platform::WindowHandle handle_ = platform::NoWindow;
     platform::WindowHandle parent_ = platform::NoWindow;
@@ -140,6 +155,10 @@ private:
     bool mapped_ = false;
     int tooltipTimer_ = 0;
     Control* tooltipControl_ = nullptr;
+    Control* focused_ = nullptr;
+    unsigned long lastPressTime_ = 0;
+    Point lastPressPoint_{-100, -100};
+    std::string tooltipText_;
     Point lastPointer_;
     Layout layout_;
     int scale_ = 1;

@@ -18,6 +18,7 @@
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
 #include "ui/clock_text.h"
+#include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/uf_video.h"
@@ -37,6 +38,8 @@ namespace {
 // A player report handed to the window thread: wParam its kind, lParam its time in milliseconds.
 // Posting keeps the reports in the order they were made.
 constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
+// The engine's open, running off the window thread, is over.
+constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 70;
 
 constexpr std::uint32_t VideoWindowStyle =
     toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;
@@ -87,6 +90,7 @@ CMainWnd::~CMainWnd()
     // Closed without closePreview (the system close command): no engine thread may outlive the
     // video window it draws into.
     stopPlayer();
+    integrity_.reset();
     videoWindow_.reset();
     endOverlay_.reset();
     deletePreviewedFile();
@@ -102,6 +106,8 @@ void CMainWnd::initWindow()
     findControls();
     audioSlid_->setMaxValue(PlayerController::VolumeMax);
     audioSlid_->setValue(PlayerController::VolumeMax);
+    volumeBeforeMute_ = PlayerController::VolumeMax;
+    describeBarControls();
     createVideoWindow();
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
@@ -130,11 +136,30 @@ void CMainWnd::findControls()
     playSeek_ = find<toolkit::Slider>("playSeek");
     timeLab_ = find<toolkit::Label>("timeLab");
     audioSlid_ = find<toolkit::Slider>("audioSlid");
+    audioOnOff_ = findControl("audioOnOff");
+    failCauseLabel_ = find<toolkit::Label>("FailCauseLabel");
+}
+
+// The bar's tooltips name the keys that do the same; the seek slider's names the time under the
+// pointer.
+void CMainWnd::describeBarControls()
+{
+    playPauseOpt_->setTooltip("播放/暂停 (空格)");
+    findControl("speedDown")->setTooltip("后退 30 秒 (Shift+←, PageDown)");
+    findControl("speedUp")->setTooltip("前进 30 秒 (Shift+→, PageUp)");
+    audioOnOff_->setClickable(true);
+    audioOnOff_->setTooltip("静音 (M)");
+    audioSlid_->setTooltip("音量 (↑ ↓)");
+    playSeek_->setValueTooltip([](int second) { return formatClock(second); });
 }
 
 void CMainWnd::createVideoWindow()
 {
     videoWindow_ = std::make_unique<UFVideo>();
+    videoWindow_->setPictureRedraw([this] {
+        if (player_)
+            player_->redrawPicture();
+    });
     videoWindow_->create(handle(), "", VideoWindowStyle, VideoWindowExStyle);
     showVideoWindow(false);
 }
@@ -184,11 +209,22 @@ void CMainWnd::startPreview(bool audioDisplay)
         selectFilePage(FilePage::TooLarge);
         return;
     }
-    if (!openAndPlay(audioDisplay))
+    if (!beginOpen(audioDisplay))
         selectFilePage(FilePage::Failed);
+    startIntegrityCheck();
 }
 
-bool CMainWnd::openAndPlay(bool audioDisplay)
+void CMainWnd::startIntegrityCheck()
+{
+    if (integrity_ || filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+        return;
+    integrity_ = std::make_unique<IntegrityDisplay>(
+        IntegrityDisplay::Places{fileInfoLabel_, utf8(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
+        hostWindow_);
+    integrity_->start(toAnsi(filePath_));
+}
+
+bool CMainWnd::beginOpen(bool audioDisplay)
 {
     if (filePath_.empty() || !platform::isRegularFile(utf8(filePath_)))
         return false;
@@ -202,10 +238,30 @@ bool CMainWnd::openAndPlay(bool audioDisplay)
         });
         player_->setPositionCallback(&CMainWnd::reportPosition, this);
     }
-    int opened = player_->open(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic);
+    // Probing a damaged file can take seconds: the window stays live meanwhile.
+    platform::WindowHandle window = handle();
+    player_->beginOpen(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic,
+                       [window] { platform::postMessage(window, WM_OPEN_FINISHED, 0, 0); });
+    return true;
+}
+
+void CMainWnd::onOpenFinished()
+{
+    if (!player_)
+        return;
+    const int opened = player_->finishOpen();
+    if (opened == 0)
+        return;
+    if (!play())
+        selectFilePage(FilePage::Failed);
+    showPlayState();
+}
+
+bool CMainWnd::play()
+{
     // The controller answers a path it already tried at once with success, even when that open
     // failed and nothing can play; only an open file counts.
-    if (opened == -1 || !player_->playback()) {
+    if (!player_->playback()) {
         showVideoWindow(false);
         return false;
     }
@@ -214,9 +270,38 @@ bool CMainWnd::openAndPlay(bool audioDisplay)
         platform::moveWindow(videoWindow_->handle(), toPixels(mediaArea().videoRect(), scale()));
     if (isPreviewTabShown())
         showVideoWindow(true);
+    ended_ = false;
     player_->resume();
     player_->setVolume(audioSlid_->value());
     return true;
+}
+
+bool CMainWnd::isPlaying() const
+{
+    return player_ && player_->playback() && !player_->isPaused() && !ended_;
+}
+
+// The button shows the picture of what a press does: play while nothing plays.
+void CMainWnd::showPlayState()
+{
+    playPauseOpt_->setSelected(!isPlaying());
+}
+
+void CMainWnd::setVolume(int volume)
+{
+    audioSlid_->setValue(volume);
+    if (player_)
+        player_->setVolume(audioSlid_->value());
+}
+
+void CMainWnd::toggleMute()
+{
+    if (audioSlid_->value() > 0) {
+        volumeBeforeMute_ = audioSlid_->value();
+        setVolume(0);
+    } else {
+        setVolume(volumeBeforeMute_);
+    }
 }
 
 MediaArea CMainWnd::mediaArea() const
@@ -241,10 +326,14 @@ void CMainWnd::placeVideoWindow()
 void CMainWnd::closePreview(PreviewResult result)
 {
     stopPlayer();
+    integrity_.reset();
     deletePreviewedFile();
     if (platform::isWindow(handle()))
         platform::postMessage(handle(), platform::WM_CLOSE, int(result), 0);
     platform::postMessage(hostWindow_, WM_PLAYER_CLOSED, int(result), 0);
+    // The process ends below before the modal run could enable the host; a host that does not
+    // enable itself again would stay locked.
+    platform::setWindowEnabled(hostWindow_, true);
     endProcessesByName(playerImageName_.c_str());
 }
 
@@ -321,22 +410,37 @@ void CMainWnd::onPlaybackEnded()
     }
     placeVideoWindow();
     endOverlay_->showWindow(isPreviewTabShown());
+    ended_ = true;
+    showPlayState();
 }
 
 void CMainWnd::onReplay()
 {
-    if (player_ && player_->playback())
-        player_->play();
+    if (!player_ || !player_->playback())
+        return;
+    ended_ = false;
+    player_->play();
+    showPlayState();
 }
 
 void CMainWnd::onPlayPauseChanged()
 {
     if (!player_)
         return;
-    if (playPauseOpt_->isSelected())
+    if (playPauseOpt_->isSelected()) {
         player_->pause();
-    else if (player_->isPaused())
+    } else if (player_->isPaused() || ended_) {
+        hideEndOverlay();
+        ended_ = false;
         player_->resume();
+    }
+    showPlayState();
+}
+
+void CMainWnd::hideEndOverlay()
+{
+    if (endOverlay_)
+        endOverlay_->showWindow(false);
 }
 
 void CMainWnd::skip(double seconds)
@@ -347,7 +451,11 @@ void CMainWnd::skip(double seconds)
 
 void CMainWnd::seekToSlider()
 {
-    int second = playSeek_->value();
+    seekTo(playSeek_->value());
+}
+
+void CMainWnd::seekTo(int second)
+{
     if (!player_ || !player_->playback())
         return;
     PlaybackState& playback = *player_->playback();
@@ -358,6 +466,11 @@ void CMainWnd::seekToSlider()
     // The reader had returned at the end of the file: it has to run again to carry out the seek.
     if (!playback.abortRequest && playback.ended)
         player_->play();
+    if (ended_) {
+        hideEndOverlay();
+        ended_ = false;
+        showPlayState();
+    }
 }
 
 void CMainWnd::notify(const toolkit::Notification& notification)
@@ -376,11 +489,8 @@ void CMainWnd::notify(const toolkit::Notification& notification)
     } else if (notification.type == "valuechanged") {
         if (sender == playSeek_)
             return seekToSlider();
-        if (sender == audioSlid_) {
-            if (player_)
-                player_->setVolume(audioSlid_->value());
-            return;
-        }
+        if (sender == audioSlid_)
+            return setVolume(audioSlid_->value());
     }
     CXMLWnd::notify(notification);
 }
@@ -396,8 +506,65 @@ void CMainWnd::onClick(const toolkit::Notification& notification)
         skip(-SkipSeconds);
     else if (name == "speedUp")
         skip(SkipSeconds);
+    else if (notification.sender == audioOnOff_)
+        toggleMute();
     else
         CXMLWnd::onClick(notification);
+}
+
+bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
+{
+    if (key.key == platform::VK_ESCAPE) {
+        closePreview(PreviewResult::Closed);
+        return true;
+    }
+    // The playback keys act on what the preview tab shows.
+    if (!isPreviewTabShown() || !player_ || !player_->playback())
+        return false;
+    return onPlaybackKey(key);
+}
+
+bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
+{
+    const int volumeStep = PlayerController::VolumeMax / 10;
+    switch (key.key) {
+    case platform::VK_SPACE:
+        togglePlayPause();
+        return true;
+    case platform::VK_LEFT:
+        skip(key.shift ? -SkipSeconds : -ArrowSkipSeconds);
+        return true;
+    case platform::VK_RIGHT:
+        skip(key.shift ? SkipSeconds : ArrowSkipSeconds);
+        return true;
+    case platform::VK_NEXT:
+        skip(-SkipSeconds);
+        return true;
+    case platform::VK_PRIOR:
+        skip(SkipSeconds);
+        return true;
+    case platform::VK_HOME:
+        seekTo(0);
+        return true;
+    case platform::VK_UP:
+        setVolume(std::min(audioSlid_->value() + volumeStep, PlayerController::VolumeMax));
+        return true;
+    case platform::VK_DOWN:
+        setVolume(std::max(audioSlid_->value() - volumeStep, 0));
+        return true;
+    case 'M':
+        toggleMute();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// As a click on the play/pause button.
+void CMainWnd::togglePlayPause()
+{
+    playPauseOpt_->setSelected(!playPauseOpt_->isSelected());
+    onPlayPauseChanged();
 }
 
 std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
@@ -416,6 +583,13 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
         return 0;
     case WM_POSITION_REPORT:
         onPlayerReport(PlayerReport(wParam), std::int64_t(lParam));
+        return 0;
+    case WM_OPEN_FINISHED:
+        onOpenFinished();
+        return 0;
+    case WM_INTEGRITY_REPORT:
+        if (integrity_)
+            integrity_->update();
         return 0;
     default:
         handled = false;

@@ -13,6 +13,7 @@
 namespace movira {
 
 class CMedioEndShadeWnd;
+class IntegrityDisplay;
 class PlayerController;
 enum class PlayerReport : int;
 class UFVideo;
@@ -44,6 +45,8 @@ enum class FilePage : int {
 inline constexpr std::int64_t MaxPreviewBytes = 2147483648;
 // How far the control bar's skip buttons jump.
 inline constexpr double SkipSeconds = 30.0;
+// How far Left and Right jump.
+inline constexpr double ArrowSkipSeconds = 5.0;
 
 // The preview window: title bar, three view tabs and their pages. It announces itself to the
 // host, waits for the host's start message, plays the file in the video window through the
@@ -60,8 +63,8 @@ public:
     void selectFilePage(FilePage page);
     void fillLabels();
     void closePreview(PreviewResult result);
-    // True when playback started.
-    bool openAndPlay(bool audioDisplay);
+    // Starts opening the previewed file off the window thread; false when there is nothing to open.
+    bool beginOpen(bool audioDisplay);
     void placeVideoWindow();
     // A report of the player, times in milliseconds: the duration for Opened, else the position.
     void onPlayerReport(PlayerReport kind, std::int64_t milliseconds);
@@ -72,6 +75,7 @@ protected:
     void initWindow() override;
     void notify(const toolkit::Notification& notification) override;
     void onClick(const toolkit::Notification& notification) override;
+    bool onKeyDown(const platform::KeyStroke& key) override;
     std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
                                       bool& handled) override;
 
@@ -80,6 +84,15 @@ private:
     static void reportPosition(void* window, PlayerReport kind, double position, double duration);
 
     void findControls();
+    void onOpenFinished();
+    void describeBarControls();
+    bool isPlaying() const;
+    void showPlayState();
+    void setVolume(int volume);
+    void toggleMute();
+    void hideEndOverlay();
+    // Starts playing the opened file; false when nothing can be played.
+    bool play();
     void createVideoWindow();
     void showVideoWindow(bool show);
     MediaArea mediaArea() const;
@@ -91,7 +104,11 @@ private:
     void onPlayPauseChanged();
     void skip(double seconds);
     void seekToSlider();
+    void seekTo(int second);
+    bool onPlaybackKey(const platform::KeyStroke& key);
+    void togglePlayPause();
     void stopPlayer();
+    void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;
 
@@ -102,6 +119,7 @@ private:
     std::unique_ptr<UFVideo> videoWindow_;
     std::unique_ptr<PlayerController> player_;
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
+    std::unique_ptr<IntegrityDisplay> integrity_;
     std::int32_t lastShownSecond_ = -1;
     // The open file gave its duration; without one the slider's range grows with the furthest
     // position played and the total reads "--:--:--" until the end.
@@ -124,6 +142,11 @@ private:
     toolkit::Slider* playSeek_ = nullptr;
     toolkit::Label* timeLab_ = nullptr;
     toolkit::Slider* audioSlid_ = nullptr;
+    toolkit::Control* audioOnOff_ = nullptr;
+    // What the playback did last as the window saw it: reached the end (and not started again).
+    bool ended_ = false;
+    int volumeBeforeMute_ = 0;
+    toolkit::Label* failCauseLabel_ = nullptr;
 };
 
 }  // namespace movira

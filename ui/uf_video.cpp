@@ -6,4 +6,10 @@ UFVideo::UFVideo() : CXMLWnd("UFVideo.xml") {}
 
 UFVideo::~UFVideo() = default;
 
+void UFVideo::onPainted()
+{
+    if (redrawPicture_)
+        redrawPicture_();
+}
+
 }  // namespace movira

@@ -3,12 +3,15 @@
 // one player; the player's close ends every process named Movira.exe, so these run serially.
 #include <gtest/gtest.h>
 
-#include "tests/app/player_session.h"
+#include "tests/app/player_fixture.h"
+#include "tests/engine/damaged_copies.h"
 #include "tests/support/xvfb_environment.h"
 
 #include "platform/posted_messages.h"
 #include "platform/x11_connection.h"
+#include "ui/integrity_display.h"
 #include "ui/skin_package_loader.h"
+#include "tools/preview_host/launch_line.h"
 
 #include <X11/Xlib.h>
 #include <sys/wait.h>
@@ -22,38 +25,24 @@
 namespace movira::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Players of one user share one single-instance lock in the user's runtime folder: a player of
-// another test run on the machine would make every player started here a second instance, which
-// exits at once. The players of this program get a runtime folder of their own.
-class PrivateRuntimeFolder : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/movira-e2e-runtime-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-private:
-    fs::path folder_;
-};
-
+// Registered by each test program that uses the fixtures.
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 [[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
-constexpr int LoadingPage = 0;
-constexpr int MediaPage = 4;
-constexpr int FailedPage = 5;
-constexpr int TooLargePage = 7;
+// The columns of `region` (window coordinates) where the player shows the integrity warning
+// colour in the region's middle row.
+std::vector<int> warningColumns(const PlayerSession& session, const platform::Rect& region)
+{
+    const platform::Rect player = session.playerRect();
+    const Pixels pixels = grabScreen({player.left + region.left, player.top + region.top, player.left + region.right,
+                                      player.top + region.bottom});
+    const int middle = pixels.rect.top + region.height() / 2;
+    std::vector<int> columns;
+    for (int x = 0; x < region.width(); ++x)
+        if (pixels.at(pixels.rect.left + x, middle) == (IntegrityWarningColor & 0xFFFFFF))
+            columns.push_back(region.left + x);
+    return columns;
+}
 
 // A picture of the given shape fitted into an area of `area`'s size and centred in it, in the
 // area's coordinates.
@@ -87,75 +76,6 @@ platform::Rect orangeArea(const Pixels& pixels)
     return area;
 }
 
-class PlayerEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // No sound card on a test machine; the dummy driver keeps real-time pace.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        loadSkinPackage();
-    }
-
-    // The player shows `page` of its file pages: the whole page area for the static pages, the
-    // recover strip for the media page (the rest of it is video and a moving control bar).
-    bool showsPage(int page)
-    {
-        reference.showPage(0, page);
-        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
-    }
-
-    bool waitForPage(int page)
-    {
-        return pump([&] { return showsPage(page); }, 20s);
-    }
-
-    bool waitForClock(const std::string& text)
-    {
-        reference.showPage(0, MediaPage);
-        reference.setText("timeLab", text);
-        platform::Rect region = reference.controlRect("timeLab");
-        return pump([&] { return looksLike(session, reference, region); }, 10s);
-    }
-
-    platform::WindowHandle videoWindow() const
-    {
-        auto children = childrenOf(session.playerWindow());
-        return children.size() == 1 ? children.front() : platform::NoWindow;
-    }
-
-    platform::WindowHandle overlayWindow() const
-    {
-        auto overlays = windowsNamed("XMLWnd", "");
-        return overlays.size() == 1 ? overlays.front() : platform::NoWindow;
-    }
-
-    // The user's choice reached the host, the previewed file is gone (when a start message named
-    // it) and so is the player.
-    void expectPreviewEndedWith(std::intptr_t result, bool previewStarted = true)
-    {
-        ASSERT_TRUE(session.waitClosed());
-        EXPECT_EQ(*session.closedResult, result);
-        auto status = session.waitExit();
-        ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-        if (previewStarted)
-            EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
-        else
-            EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
-    }
-
-    void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
-    {
-        ASSERT_TRUE(session.start(media, declaredSize));
-        ASSERT_TRUE(session.waitReady());
-        session.sendStart();
-        ASSERT_TRUE(waitForPage(MediaPage));
-    }
-
-    PlayerSession session;
-    ReferenceWindow reference;
-};
 
 TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseReportsClosed)
 {
@@ -316,75 +236,6 @@ TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
     expectPreviewEndedWith(0);
 }
 
-// The player's sound written by SDL's disk audio driver: signed 16-bit samples, interleaved at
-// the device's format.
-class PlayerWithRecordedSound : public PlayerEndToEnd {
-protected:
-    // A tenth of a second of 48 kHz stereo.
-    static constexpr std::uintmax_t WindowBytes = 48000 / 10 * 2 * 2;
-
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
-        // Twice a device buffer's 21 ms: the file plays at half speed, leaving time for every
-        // change of volume before its end.
-        setenv("SDL_DISKAUDIODELAY", "42", 1);
-    }
-
-    void TearDown() override
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
-        fs::remove(soundFile);
-    }
-
-    std::uintmax_t written() const
-    {
-        std::error_code error;
-        std::uintmax_t size = fs::file_size(soundFile, error);
-        return error ? 0 : size;
-    }
-
-    // The loudest sample of the next window the player writes; nothing when no sound comes.
-    std::optional<int> nextPeak()
-    {
-        std::uintmax_t begin = written() & ~std::uintmax_t(1);
-        if (!pump([&] { return written() >= begin + WindowBytes; }, 10s))
-            return std::nullopt;
-        std::ifstream file(soundFile, std::ios::binary);
-        file.seekg(std::streamoff(begin));
-        std::vector<std::int16_t> samples(WindowBytes / 2);
-        file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(WindowBytes));
-        int peak = 0;
-        for (std::int16_t sample : samples)
-            peak = std::max(peak, std::abs(int(sample)));
-        return peak;
-    }
-
-    // The level the sound settles at after a change away from `before`: the peak of the first of
-    // two like windows once the level has moved off `before`; nothing when no change comes.
-    std::optional<int> levelAfterAChangeFrom(int before)
-    {
-        constexpr int Moved = 1600, Steady = 330;  // a tenth and a fiftieth of the tone's peak
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        std::optional<int> previous;
-        bool moved = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::optional<int> peak = nextPeak();
-            if (!peak)
-                return std::nullopt;
-            moved = moved || std::abs(*peak - before) > Moved;
-            if (moved && previous && std::abs(*peak - *previous) <= Steady)
-                return previous;
-            previous = moved ? peak : std::nullopt;
-        }
-        return std::nullopt;
-    }
-
-    const std::string soundFile = "/tmp/movira-e2e-sound-" + std::to_string(getpid()) + ".raw";
-};
 
 // The volume slider scales what is played: dragged to 0 it mutes, to the middle it halves the
 // amplitude, and each wheel notch over it adds one of its 128 steps.
@@ -484,6 +335,8 @@ struct PageCase {
     std::optional<std::int64_t> declaredSize;
     bool removeBeforeStart;
     int page;
+    // What the integrity check names under the failure page's text.
+    const char* failCause = "";
 };
 
 void PrintTo(const PageCase& c, std::ostream* out)
@@ -502,6 +355,7 @@ TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
     if (c.removeBeforeStart)
         fs::remove(session.previewedFile());
     session.sendStart();
+    reference.setText("FailCauseLabel", c.failCause);
     ASSERT_TRUE(waitForPage(c.page));
     // A repeated start message shows the same page again. The player handles what reaches its
     // window in order: once the data tab that a later click asks for shows, the repeated start
@@ -524,8 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"LargestPlayedSize", "h264_aac.mp4", 2147483648, false, MediaPage},
                       PageCase{"OneByteTooLarge", "h264_aac.mp4", 2147483649, false, TooLargePage},
                       PageCase{"MissingFile", "h264_aac.mp4", {}, true, FailedPage},
-                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage},
-                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage}),
+                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空"},
+                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏"}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
@@ -549,6 +403,47 @@ TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
     pump([&] { return XQLength(connection) == 0 && XPending(connection) == 0; }, 5s);
     EXPECT_FALSE(session.closedResult.has_value());
     EXPECT_FALSE(fs::exists(session.previewedFile()));
+}
+
+// Another X client may post only what the host protocol needs (the start, and the restore of a
+// second player); closing, quitting, resizing and the player's own messages are dropped.
+TEST_F(PlayerEndToEnd, MessagesFromOtherClientsBeyondTheHostsAreIgnored)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    reference.setTexts(session.description());
+    platform::Rect before = session.playerRect();
+    const platform::MessageId PlaybackEnded = platform::WM_APP + 66;
+    const platform::MessageId Replay = platform::WM_APP + 67;
+    const platform::MessageId PositionReport = platform::WM_APP + 68;
+    const std::pair<platform::MessageId, std::intptr_t> spoofs[] = {
+        {platform::WM_CLOSE, 1},
+        {platform::WM_QUIT, 0},
+        {platform::WM_SYSCOMMAND, platform::SC_CLOSE},
+        {platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE},
+        {platform::WM_SYSCOMMAND, platform::SC_MINIMIZE},
+        {PlaybackEnded, 0},
+        {Replay, 0},
+        {PositionReport, 9999},
+    };
+    for (auto [message, wParam] : spoofs)
+        EXPECT_TRUE(platform::postMessage(session.playerWindow(), message, wParam, 0));
+
+    // The server hands the player its events in order: once the click's page shows, every
+    // message posted before it has been taken.
+    session.click("tab-info");
+    reference.showPage(2, LoadingPage);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    EXPECT_TRUE(session.playerRunning());
+    EXPECT_FALSE(session.closedResult.has_value());
+    EXPECT_TRUE(fs::exists(session.previewedFile()));
+    EXPECT_EQ(overlayWindow(), platform::NoWindow);
+    platform::Rect after = session.playerRect();
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), before.height());
+
+    session.click("close");
+    expectPreviewEndedWith(0, false);
 }
 
 TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
@@ -619,6 +514,60 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     session.click("close");
     expectPreviewEndedWith(0);
     fs::remove_all(pattern);
+}
+
+// The integrity check of an intact file: the host hears "complete", the file-information tab
+// says so above the host's text, and the seek slider carries no warning mark.
+TEST_F(PlayerEndToEnd, AnIntactFileIsReportedCompleteOnTheInfoTabAndToTheHost)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 0);
+    EXPECT_EQ(session.verdict->second, 1000);
+    EXPECT_TRUE(warningColumns(session, reference.controlRect("playSeek")).empty());
+
+    session.click("tab-info");
+    reference.showPage(2, MediaPage);
+    reference.setText("FileInfoLabel", "完整性：可完整播放{n}" + host::displayValue(session.description().fileInfo));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("FileInfoLabel")); }, 10s));
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// A Matroska file cut in half: the host hears "cut short" with about half of it playable, and
+// the missing tail is marked on the seek slider from about where the data ends to its right end.
+TEST_F(PlayerEndToEnd, ACutFileMarksTheMissingTailOnTheSliderAndTheHostHearsCutShort)
+{
+    const std::string original = std::string(MOVIRA_TEST_MEDIA_DIR) + "/video_audio_subs.mkv";
+    const fs::path cut = fs::path(::testing::TempDir()) / ("movira-cut-" + std::to_string(getpid()) + ".mkv");
+    ASSERT_NO_FATAL_FAILURE(writeDamagedCopy(original, cut.string(), Damage::CutInHalf));
+    const double dataEnd = dataEndBefore(original, std::int64_t(fs::file_size(original) / 2));
+    constexpr double Duration = 5.0;
+
+    ASSERT_NO_FATAL_FAILURE(startPlaying(cut.string()));
+    // Paused, the thumb stays at the start: at the end it would sit over the marked tail.
+    session.click("play-pause");
+    fs::remove(cut);
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 2);
+    EXPECT_NEAR(double(session.verdict->second), dataEnd / Duration * 1000, 1000 / Duration);
+
+    // Values map to the thumb centre's travel; a second either way is the tolerance.
+    const platform::Rect slider = reference.controlRect("playSeek");
+    constexpr int ThumbWidth = 4;
+    const double pixelsPerSecond = (slider.width() - ThumbWidth) / Duration;
+    const double expectedStart = slider.left + ThumbWidth / 2.0 + dataEnd * pixelsPerSecond;
+    std::vector<int> marked;
+    EXPECT_TRUE(pump(
+        [&] {
+            marked = warningColumns(session, slider);
+            return !marked.empty() && marked.back() >= slider.right - ThumbWidth;
+        },
+        10s));
+    ASSERT_FALSE(marked.empty());
+    EXPECT_NEAR(marked.front(), expectedStart, pixelsPerSecond);
+    session.click("close");
+    expectPreviewEndedWith(0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,9 +59,7 @@ PlayerSession::PlayerSession() : host_(host::HostWindow::create())
     // reference window in the bottom right one.
     XMoveWindow(platform::display(), host_->handle(), 0, 0);
     XSync(platform::display(), False);
-    currentObserver = [this](const platform::PostedMessage& posted) {
-        observe(posted.window, posted.message, posted.wParam);
-    };
+    currentObserver = [this](const platform::PostedMessage& posted) { observe(posted); };
 }
 
 PlayerSession::~PlayerSession()
@@ -68,9 +67,11 @@ PlayerSession::~PlayerSession()
     currentObserver = nullptr;
 }
 
-void PlayerSession::observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam)
+void PlayerSession::observe(const platform::PostedMessage& posted)
 {
-    if (window != host_->handle())
+    const platform::MessageId message = posted.message;
+    const std::intptr_t wParam = posted.wParam;
+    if (posted.window != host_->handle())
         return;
     if (message == WM_PLAYER_READY)
         playerWindow_ = platform::WindowHandle(wParam);
@@ -78,6 +79,8 @@ void PlayerSession::observe(platform::WindowHandle window, platform::MessageId m
         closedResult = wParam;
     else if (message == platform::WM_ENABLE)
         enableMessages.push_back(wParam);
+    else if (message == WM_PREVIEW_VERDICT)
+        verdict.emplace(wParam, posted.lParam);
 }
 
 bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> declaredSize)
@@ -88,6 +91,19 @@ bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> 
         return false;
     preview_.emplace(std::move(std::get<host::PreparedPreview>(prepared)));
     auto line = host::buildLaunchLine(preview_->description);
+    return line && startRaw({*line});
+}
+
+bool PlayerSession::startOn(const std::string& path)
+{
+    std::filesystem::path file(path);
+    host::PreviewDescription description;
+    description.titleText = file.filename().string();
+    description.filePathName = path;
+    description.filePath = file.parent_path().string();
+    description.fileName = file.filename().string();
+    description.declaredSize = 1 << 20;
+    auto line = host::buildLaunchLine(description);
     return line && startRaw({*line});
 }
 
@@ -183,6 +199,26 @@ void PlayerSession::wheel(const std::string& place, int notches)
     }
     XSync(connection, False);
     movePointerAway();
+}
+
+void PlayerSession::focusPlayer()
+{
+    XSetInputFocus(platform::display(), playerWindow_, RevertToParent, CurrentTime);
+    XSync(platform::display(), False);
+}
+
+void PlayerSession::pressKey(unsigned long keySymbol, bool shift)
+{
+    Display* connection = platform::display();
+    unsigned shiftKey = XKeysymToKeycode(connection, XK_Shift_L);
+    unsigned key = XKeysymToKeycode(connection, keySymbol);
+    if (shift)
+        XTestFakeKeyEvent(connection, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(connection, key, True, CurrentTime);
+    XTestFakeKeyEvent(connection, key, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(connection, shiftKey, False, CurrentTime);
+    XSync(connection, False);
 }
 
 platform::Point PlayerSession::screenPoint(const std::string& place) const

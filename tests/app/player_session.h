@@ -4,6 +4,7 @@
 // host window of the right class and title, a temporary copy of a media file, the launch line,
 // the host's side of the messages, real pointer clicks (XTest) and pixels read back from the
 // server.
+#include "platform/posted_messages.h"
 #include "platform/window_handle.h"
 #include "tools/preview_host/child_process.h"
 #include "tools/preview_host/host_window.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace movira::test {
@@ -43,6 +45,8 @@ public:
 
     // Starts the player on a fresh copy of `media` (a path, or a name in the generated test media).
     bool start(const std::string& media, std::optional<std::int64_t> declaredSize = {});
+    // Starts the player on `path` itself, not a copy (the player deletes it at the end).
+    bool startOn(const std::string& path);
     // Starts the player with these arguments (nothing of the host's preparation).
     bool startRaw(const std::vector<std::string>& arguments);
 
@@ -61,6 +65,10 @@ public:
     void drag(const std::string& fromPlace, const std::string& toPlace);
     // Turns the mouse wheel over a named place, away from the user for positive notches.
     void wheel(const std::string& place, int notches);
+    // Gives the player's window the keyboard focus, as a click on it would under a window manager.
+    void focusPlayer();
+    // Presses and releases the key of an X key symbol (XK_...), with Shift held when asked.
+    void pressKey(unsigned long keySymbol, bool shift = false);
 
     platform::WindowHandle playerWindow() const { return playerWindow_; }
     platform::Rect playerRect() const;
@@ -70,11 +78,13 @@ public:
 
     std::optional<std::intptr_t> closedResult;
     std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
+    // The integrity verdict the player told: its class and the playable share in thousandths.
+    std::optional<std::pair<std::intptr_t, std::intptr_t>> verdict;
 
 private:
     platform::Point screenPoint(const std::string& place) const;
     void movePointerAway();
-    void observe(platform::WindowHandle window, platform::MessageId message, std::intptr_t wParam);
+    void observe(const platform::PostedMessage& posted);
 
     std::unique_ptr<host::HostWindow> host_;
     std::optional<host::PreparedPreview> preview_;

@@ -46,7 +46,7 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
                           "FileInfoLabel", "medioLayout", "medioSetHor", "MedioRecLayout", "playPauseOpt",
                           "playSeek", "timeLab", "audioSlid", "PreviewBtn", "FileInfoBtn", "DataHeadBtn",
                           "closebtn", "maxbtn", "restorebtn", "recoverBtn", "speedDown", "speedUp", "audioOnOff",
-                          "preview_toobigCtrl"});
+                          "preview_toobigCtrl", "FailCauseLabel"});
     // Looked up by the main window but absent from the shipped layout.
     EXPECT_EQ(main.findControl("MsgIcon"), nullptr);
     EXPECT_EQ(main.clientRect().width(), 681);

@@ -4,11 +4,25 @@
 
 namespace movira::host {
 
-std::string inBuildTree(const std::string& relative)
+namespace {
+
+std::filesystem::path ownFolder()
 {
     std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (self.parent_path().parent_path().parent_path() / relative).string();
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+}  // namespace
+
+std::string inBuildTree(const std::string& relative)
+{
+    return (ownFolder().parent_path().parent_path() / relative).string();
+}
+
+std::string defaultPlayerPath()
+{
+    std::filesystem::path installed = ownFolder().parent_path() / "libexec" / "movira" / "Movira.exe";
+    return std::filesystem::exists(installed) ? installed.string() : inBuildTree(DefaultPlayer);
 }
 
 }  // namespace movira::host

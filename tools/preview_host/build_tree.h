@@ -9,6 +9,10 @@ namespace movira::host {
 std::string inBuildTree(const std::string& relative);
 
 inline constexpr const char* DefaultPlayer = "app/Movira.exe";
+
+// The player an installed host starts: <prefix>/libexec/movira/Movira.exe beside its
+// <prefix>/bin; else DefaultPlayer of the build tree.
+std::string defaultPlayerPath();
 inline constexpr const char* DefaultTestMediaTool = "tools/test_media/make_test_media";
 
 }  // namespace movira::host

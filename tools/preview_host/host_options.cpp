@@ -1,6 +1,7 @@
 #include "tools/preview_host/host_options.h"
 
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace movira::host {
@@ -125,6 +126,9 @@ std::variant<HostOptions, OptionError> parseHostOptions(const std::vector<std::s
             options.sendStart = false;
         } else if (argument == "--xvfb") {
             options.privateXServer = true;
+        } else if (argument == "--desktop") {
+            options.desktop = true;
+            options.timeoutSeconds = std::numeric_limits<double>::infinity();
         } else if (takesValue(argument)) {
             if (i + 1 == arguments.size())
                 return OptionError{std::string(argument) + " needs a value"};
@@ -143,13 +147,16 @@ const char* hostUsage()
     return "usage: movira-preview-host [options] [FILE]\n"
            "Stands in for the host application: copies FILE (or a generated sample) to a temporary\n"
            "file, starts the player on it and prints the player's result.\n"
-           "  --player PATH             the player (default: app/Movira.exe of this build tree)\n"
+           "  --player PATH             the player (default: the installed one beside the host, else\n"
+           "                            app/Movira.exe of this build tree)\n"
            "  --make-test-media PATH    the sample generator used without FILE\n"
            "                            (default: tools/test_media/make_test_media of this build tree)\n"
            "  --audio-mode              ask the player for the audio display mode\n"
            "  --no-start                never answer the player's ready message\n"
            "  --declared-size BYTES     the size declared to the player (default: the file's size)\n"
            "  --xvfb                    run on a private Xvfb (also when DISPLAY is unset)\n"
+           "  --desktop                 as the desktop entry starts it: the host window minimised,\n"
+           "                            no time-out (a later --timeout still sets one)\n"
            "  --screenshot PATH[@SEC]   save a PNG of the screen SEC seconds after the player is\n"
            "                            ready (default 1); repeatable\n"
            "  --click PLACE@SEC         click a place of the player's window SEC seconds after it is\n"

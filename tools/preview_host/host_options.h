@@ -31,6 +31,9 @@ struct HostOptions {
     bool sendStart = true;
     std::optional<std::int64_t> declaredSize;
     bool privateXServer = false;
+    // Started by the desktop entry: the host window keeps out of the way and the preview lasts
+    // as long as the user wants.
+    bool desktop = false;
     std::vector<ScreenshotRequest> screenshots;
     std::vector<ClickRequest> clicks;
     double timeoutSeconds = DefaultTimeoutSeconds;

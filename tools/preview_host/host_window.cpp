@@ -5,6 +5,7 @@
 #include "app/host_link.h"
 #include "platform/input_filter.h"
 #include "platform/window_registry.h"
+#include "platform/window_state.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
@@ -65,6 +66,11 @@ std::unique_ptr<HostWindow> HostWindow::create()
     XSync(connection, False);
     platform::registerOwnWindow(window);
     return std::unique_ptr<HostWindow>(new HostWindow(connection, window));
+}
+
+void HostWindow::minimize()
+{
+    platform::minimizeWindow(window_);
 }
 
 HostWindow::~HostWindow()

@@ -24,6 +24,8 @@ public:
     platform::WindowHandle handle() const { return window_; }
 
     void setState(const std::string& state);
+    // Iconified by the window manager, out of the user's way; without one it stays as it is.
+    void minimize();
     // WM_ENABLE from the player.
     void setInputEnabled(bool enabled);
     bool inputEnabled() const;

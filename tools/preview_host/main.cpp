@@ -73,6 +73,8 @@ int runHost(const HostOptions& options)
     std::unique_ptr<HostWindow> window = HostWindow::create();
     if (!window)
         return fail("no X server");
+    if (options.desktop)
+        window->minimize();
 
     std::optional<TemporaryFolder> sampleFolder;
     std::optional<std::string> media = mediaToPreview(options, sampleFolder, error);
@@ -86,7 +88,7 @@ int runHost(const HostOptions& options)
     if (!launchLine)
         return fail("the file's temporary copy cannot be named in the launch parameters");
 
-    std::string playerPath = options.playerPath.empty() ? inBuildTree(DefaultPlayer) : options.playerPath;
+    std::string playerPath = options.playerPath.empty() ? defaultPlayerPath() : options.playerPath;
     std::optional<ChildProcess> player = ChildProcess::start({playerPath, *launchLine}, error);
     if (!player)
         return fail("cannot start the player: " + error);

@@ -90,7 +90,7 @@ platform::Point tabCentre(int index)
     return {TabInset + index * (TabWidth + TabGap) + TabWidth / 2, CaptionHeight + TabBarHeight / 2};
 }
 
-constexpr std::array<std::pair<std::string_view, Place>, 11> PlainPlaces{{
+constexpr std::array<std::pair<std::string_view, Place>, 12> PlainPlaces{{
     {"close", Place::Close},
     {"recover", Place::Recover},
     {"recover-failed", Place::RecoverFailed},
@@ -98,6 +98,7 @@ constexpr std::array<std::pair<std::string_view, Place>, 11> PlainPlaces{{
     {"play-pause", Place::PlayPause},
     {"back", Place::Back},
     {"forward", Place::Forward},
+    {"speaker", Place::Speaker},
     {"replay", Place::Replay},
     {"tab-preview", Place::TabPreview},
     {"tab-info", Place::TabInfo},
@@ -148,6 +149,8 @@ platform::Point placePosition(const PlaceRequest& request)
         return barCentre(BackChild);
     case Place::Forward:
         return barCentre(ForwardChild);
+    case Place::Speaker:
+        return barCentre(SpeakerChild);
     case Place::Replay:
         return {WindowWidth / 2, PageTop + MediaMargin + ReplayTop + ReplaySize / 2};
     case Place::TabPreview:
@@ -166,8 +169,9 @@ platform::Point placePosition(const PlaceRequest& request)
 
 const char* placeNames()
 {
-    return "close, recover, recover-failed, recover-too-large, play-pause, back, forward, replay, tab-preview,\n"
-           "  tab-info, tab-data, seek@FRACTION, volume@FRACTION";
+    return "close, recover, recover-failed, recover-too-large, play-pause, back, forward, speaker, replay,\n"
+           "  tab-preview, "
+           "tab-info, tab-data, seek@FRACTION, volume@FRACTION";
 }
 
 }  // namespace movira::host

@@ -18,6 +18,7 @@ enum class Place {
     PlayPause,    // "play-pause"
     Back,         // "back": 30 seconds back
     Forward,      // "forward": 30 seconds forward
+    Speaker,      // "speaker": mutes and unmutes
     Replay,       // "replay": the end-of-playback overlay's button
     TabPreview,   // "tab-preview"
     TabInfo,      // "tab-info"

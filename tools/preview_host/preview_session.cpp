@@ -34,6 +34,16 @@ std::string hexWindow(platform::WindowHandle window)
 
 }  // namespace
 
+// "verdict: 2 cut short, playable 51.0%"
+std::string describeVerdict(std::intptr_t verdict, std::intptr_t playableShare)
+{
+    static const char* const names[] = {"complete", "damaged", "cut short", "unplayable"};
+    const char* name = verdict >= 0 && verdict < 4 ? names[verdict] : "unknown";
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f%%", double(playableShare) / 10);
+    return "verdict: " + std::to_string(verdict) + " " + name + ", playable " + share;
+}
+
 const char* describeResult(std::intptr_t result)
 {
     switch (result) {
@@ -119,13 +129,13 @@ void PreviewSession::handleEvents()
         if (event.xany.window != window_.handle())
             continue;
         if (std::optional<platform::PostedMessage> posted = platform::decodePostedMessage(event))
-            handleMessage(posted->message, posted->wParam);
+            handleMessage(posted->message, posted->wParam, posted->lParam);
         else
             window_.handleEvent(event);
     }
 }
 
-void PreviewSession::handleMessage(platform::MessageId message, std::intptr_t wParam)
+void PreviewSession::handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam)
 {
     if (message == WM_PLAYER_READY)
         onPlayerReady(platform::WindowHandle(wParam));
@@ -134,6 +144,8 @@ void PreviewSession::handleMessage(platform::MessageId message, std::intptr_t wP
         window_.setInputEnabled(wParam != 0);
     } else if (message == WM_PLAYER_CLOSED)
         onPlayerClosed(wParam);
+    else if (message == WM_PREVIEW_VERDICT)
+        logEvent(describeVerdict(wParam, lParam));
     else
         logEvent("message " + std::to_string(message) + " ignored");
 }

@@ -45,7 +45,7 @@ private:
     std::optional<HostExit> checkForEnd();
     HostExit endPlayer(const std::string& reason, HostExit exit);
     void handleEvents();
-    void handleMessage(platform::MessageId message, std::intptr_t wParam);
+    void handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam);
     void onPlayerReady(platform::WindowHandle playerWindow);
     void onPlayerClosed(std::intptr_t result);
     void runDueActions();

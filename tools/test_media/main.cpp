@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "tools/test_media/damaged_set.h"
+#include "tools/test_media/long_media.h"
 #include "tools/test_media/media_set.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct Arguments {
   std::string folder;
   BenchMedia bench = BenchMedia::Skip;
   bool damaged = false;
+  bool longMedia = false;
 };
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -30,6 +32,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       arguments.bench = BenchMedia::Include;
     else if (argument == "--damaged")
       arguments.damaged = true;
+    else if (argument == "--long")
+      arguments.longMedia = true;
     else if (arguments.folder.empty() && !argument.empty() && !argument.starts_with("--"))
       arguments.folder = argument;
     else
@@ -44,13 +48,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::optional<Arguments> arguments = parseArguments(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: make_test_media <folder> [--bench] [--damaged]\n");
+    std::fprintf(stderr, "usage: make_test_media <folder> [--bench] [--damaged] [--long]\n");
     return 2;
   }
   // The encoders' progress chatter would bury real errors in the build log.
   av_log_set_level(AV_LOG_ERROR);
   movira::test_media::Status status = movira::test_media::makeTestMedia(arguments->folder, arguments->bench);
   if (status.ok() && arguments->damaged) status = movira::test_media::makeDamagedMedia(arguments->folder);
+  if (status.ok() && arguments->longMedia) status = movira::test_media::makeLongMedia(arguments->folder);
   if (!status.ok()) {
     std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());
     return 1;

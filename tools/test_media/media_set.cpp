@@ -6,6 +6,7 @@
 #include "tools/test_media/audio_encoder.h"
 #include "tools/test_media/channel_layout_media.h"
 #include "tools/test_media/cover_encoder.h"
+#include "tools/test_media/long_clip.h"
 #include "tools/test_media/muxer.h"
 #include "tools/test_media/pending_file.h"
 #include "tools/test_media/real_world_media.h"
@@ -130,6 +131,7 @@ Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
   if (status.ok()) status = writeVideoOnly(folder);
   if (status.ok()) status = writeSizeChange(folder);
   if (status.ok()) status = writeRandomAndEmpty(folder);
+  if (status.ok()) status = writeLongClip(folder);
   if (status.ok()) status = writeChannelLayoutFiles(folder);
   if (status.ok()) status = writeRealWorldFiles(folder);
   if (status.ok() && bench == BenchMedia::Include) status = writeBench(folder);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/integrity_verdict.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace movira {
+
+// How far the integrity scan has got.
+enum class IntegrityStage {
+    Checking,  // reading the file; no verdict yet
+    Refining,  // a first verdict from the key frames; decoding every frame to refine it
+    Final,     // the verdict stands
+};
+
+struct IntegrityReport {
+    IntegrityStage stage = IntegrityStage::Checking;
+    int progress = 0;  // thousandths of the current stage
+    IntegrityVerdict verdict;  // meaningful from Refining on
+};
+
+// Checks a whole file in the background on a thread of its own, with a demuxer and decoders of
+// its own, while playback runs: first the key frames, every audio packet, the timeline and lost
+// clusters, which gives a first verdict; then, as far as time allows, every video frame.
+class IntegrityScan {
+public:
+    enum class Priority { Idle, Normal };
+    struct Options {
+        // Idle: the thread takes only the time the rest of the process and the machine leave.
+        Priority priority = Priority::Idle;
+        // Refining goes to the end however long it takes, instead of for as long as the
+        // key-frame pass took (at least RefineFloorSeconds, at most RefineCeilingSeconds).
+        bool refineToTheEnd = false;
+    };
+    // Called on the scan's thread after the report changed; it should only hand the news on.
+    using Changed = std::function<void()>;
+
+    static constexpr double RefineFloorSeconds = 0.5;
+    static constexpr double RefineCeilingSeconds = 1.5;
+
+    IntegrityScan(std::string path, Options options, Changed changed);
+    ~IntegrityScan();
+    IntegrityScan(const IntegrityScan&) = delete;
+    IntegrityScan& operator=(const IntegrityScan&) = delete;
+
+    IntegrityReport report() const;
+    // Ends the pass early and joins its thread; the report stays where it was.
+    void stop();
+
+private:
+    void run();
+    bool keyFramePass(IntegrityFindings& findings);
+    void refine(IntegrityFindings& findings, double budgetSeconds);
+    void publish(IntegrityStage stage, int progress, const IntegrityFindings* findings);
+
+    const std::string path_;
+    const Options options_;
+    const Changed changed_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    IntegrityReport report_;  // guarded by mutex_; written by the scan's thread
+    std::thread thread_;
+};
+
+}  // namespace movira

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+namespace movira {
+
+// What the integrity pass concludes about a file, in the order the host receives it.
+enum class IntegrityClass : int {
+    Complete = 0,    // everything decodes to the stated duration
+    Damaged = 1,     // plays, with damaged stretches
+    CutShort = 2,    // plays to a time before the stated duration
+    Unplayable = 3,  // nothing decodes
+};
+
+// Why nothing of a file plays.
+enum class UnplayableCause : int {
+    NoCause,
+    Empty,            // the file holds no bytes
+    HeaderDestroyed,  // no container can be recognised or its header read
+    NoMediaStream,    // the container holds neither audio nor video
+    NoDecoder,        // the installed FFmpeg has no decoder for the codec
+    NothingDecodes,   // decoders open, but no packet decodes
+};
+
+// A stretch of media time in seconds from the file's start.
+struct TimeRange {
+    double start = 0;
+    double end = 0;
+
+    bool operator==(const TimeRange&) const = default;
+};
+
+// The raw observations of the pass, in media time from the file's start.
+struct IntegrityFindings {
+    UnplayableCause openFailure = UnplayableCause::NoCause;
+    double statedDuration = 0;  // what the container declares; 0 when it declares nothing
+    double dataEnd = 0;         // where the last intact packet ends
+    bool anyDecoded = false;    // at least one frame decoded without error
+    bool endReached = false;    // the pass read to where the data ends (not stopped early)
+    std::vector<TimeRange> damage;  // each damaged spot as found, in any order, overlapping
+};
+
+// The verdict drawn from the findings. `playableShare` is in thousandths of the duration.
+struct IntegrityVerdict {
+    IntegrityClass verdictClass = IntegrityClass::Complete;
+    UnplayableCause cause = UnplayableCause::NoCause;
+    double duration = 0;       // the stated duration, or where the data ends when none is stated
+    double playableUntil = 0;  // where the data ends
+    std::vector<TimeRange> damagedStretches;  // sorted, merged, within [0, playableUntil]
+    int playableShare = 0;
+
+    bool operator==(const IntegrityVerdict&) const = default;
+};
+
+// Damaged spots closer than this are one stretch; data that ends this much before the stated
+// duration means a cut.
+inline constexpr double IntegrityToleranceSeconds = 1.0;
+
+IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings);
+
+// Sorts the ranges and merges those less than `gap` apart.
+std::vector<TimeRange> mergeRanges(std::vector<TimeRange> ranges, double gap);
+
+}  // namespace movira

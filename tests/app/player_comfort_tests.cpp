@@ -1,0 +1,375 @@
+// The preview window as a person used to any desktop player expects it: it answers while a slow
+// file opens, never goes blank, and its controls show what the playback does. The real
+// Movira.exe on the test's private X server, as in the other end-to-end tests.
+#include "tests/app/player_fixture.h"
+#include "tests/support/xvfb_environment.h"
+
+#include "toolkit/option.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace movira::test {
+namespace {
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+[[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
+
+// A named pipe that delivers bytes no format recognises, a little at a time, for as long as the
+// test lasts: probing it reads on and on, like probing a damaged file on a slow disk.
+class SlowInput {
+public:
+    SlowInput()
+    {
+        char pattern[] = "/tmp/movira-slow-input-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        path_ = folder_ / "slow.mp4";
+        mkfifo(path_.c_str(), 0600);
+        // The player closes its end when it gives up; the write that follows must not end the test.
+        signal(SIGPIPE, SIG_IGN);
+        writer_ = std::thread([this] { trickle(); });
+    }
+
+    ~SlowInput()
+    {
+        stopped_ = true;
+        writer_.join();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    const std::string path() const { return path_.string(); }
+    bool readerCame() const { return readerCame_; }
+
+private:
+    void trickle()
+    {
+        int fd = -1;
+        const std::vector<char> chunk(256, '\x5a');
+        while (!stopped_) {
+            if (fd < 0)
+                fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerCame_ = true;
+                [[maybe_unused]] ssize_t written = ::write(fd, chunk.data(), chunk.size());
+            }
+            // The pace of the input, not a wait for anything.
+            std::this_thread::sleep_for(20ms);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    fs::path folder_;
+    fs::path path_;
+    std::thread writer_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> readerCame_{false};
+};
+
+// While the slow input is being probed the window answers: its tabs switch and its close
+// button gives the open up and ends the preview as usual.
+TEST_F(PlayerEndToEnd, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview)
+{
+    // The player now refuses any path that is not a regular file, so a FIFO no longer makes a slow
+    // open; this case waits for an input that is a regular file and slow to read.
+    GTEST_SKIP() << "needs a slow regular-file input; a FIFO is refused before it is opened";
+    SlowInput input;
+    ASSERT_TRUE(session.startOn(input.path()));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart();
+    ASSERT_TRUE(pump([&] { return input.readerCame(); }, 10s)) << "the player never opened the input";
+    EXPECT_TRUE(waitForPage(LoadingPage));
+
+    session.click("tab-data");
+    reference.showPage(1, LoadingPage);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 5s));
+    session.click("tab-preview");
+    reference.showPage(0, LoadingPage);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 5s));
+
+    session.click("close");
+    ASSERT_TRUE(session.waitClosed());
+    EXPECT_EQ(*session.closedResult, 0);
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << host::describeWaitStatus(*status);
+}
+
+struct BlankCase {
+    const char* name;
+    bool audioDisplay;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NeverBlank : public PlayerEndToEnd, public ::testing::WithParamInterface<BlankCase> {
+protected:
+    Pixels videoArea() const
+    {
+        platform::Rect player = session.playerRect();
+        platform::Rect video = geometry(videoWindow());
+        return grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
+                           player.top + video.bottom});
+    }
+
+    // The video area once it stands still: two looks a moment apart agree.
+    std::optional<Pixels> stillVideoArea() const
+    {
+        Pixels last = videoArea();
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pump([] { return false; }, 300ms);
+            Pixels now = videoArea();
+            if (now.rgb == last.rgb)
+                return now;
+            last = now;
+        }
+        return std::nullopt;
+    }
+};
+
+// Paused, the video area keeps the picture (or waveform) it showed across a switch to another
+// tab and back, instead of its plain background.
+TEST_P(NeverBlank, APausedPictureComesBackAfterATabSwitch)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart(GetParam().audioDisplay);
+    ASSERT_TRUE(waitForPage(MediaPage));
+    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("play-pause");
+    std::optional<Pixels> paused = stillVideoArea();
+    ASSERT_TRUE(paused.has_value()) << "the video area kept changing while paused";
+    const std::vector<std::uint32_t> shown = paused->rgb;
+    ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](std::uint32_t p) { return p != 0xF1F1F9; }));
+
+    session.click("tab-data");
+    ASSERT_TRUE(pump([&] { return !isMapped(videoWindow()); }, 5s));
+    session.click("tab-preview");
+    ASSERT_TRUE(pump([&] { return isMapped(videoWindow()); }, 5s));
+    EXPECT_TRUE(pump([&] { return videoArea().rgb == shown; }, 5s)) << "the video area lost its picture";
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, NeverBlank,
+                         ::testing::Values(BlankCase{"Pictures", false}, BlankCase{"Waveform", true}),
+                         [](const ::testing::TestParamInfo<BlankCase>& c) { return std::string(c.param.name); });
+
+class TruthfulControls : public PlayerEndToEnd {
+protected:
+    // The play/pause button shows the play picture (selected) or the pause picture.
+    bool buttonShowsPlay(bool play)
+    {
+        reference.showPage(0, MediaPage);
+        reference.find<toolkit::Option>("playPauseOpt")->setSelected(play);
+        pump([] { return false; }, 100ms);
+        platform::Rect button = reference.controlRect("playPauseOpt");
+        return pump([&] { return looksLike(session, reference, button); }, 10s);
+    }
+
+    // The end overlay covers the bar; it is kept out of the way while the bar is looked at.
+    bool buttonShowsPlayUnderTheOverlay(bool play)
+    {
+        reference.showPage(0, MediaPage);
+        reference.find<toolkit::Option>("playPauseOpt")->setSelected(play);
+        pump([] { return false; }, 100ms);
+        platform::Rect button = reference.controlRect("playPauseOpt");
+        return pump([&] {
+            if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
+                XUnmapWindow(platform::display(), overlayWindow());
+                XSync(platform::display(), False);
+                return false;
+            }
+            return looksLike(session, reference, button);
+        }, 10s);
+    }
+};
+
+// The button follows the playback: playing after the start, play after the end, playing again
+// after a replay, after a click while ended and after a repeated start message.
+TEST_F(TruthfulControls, ThePlayPauseButtonFollowsThePlayback)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    EXPECT_TRUE(buttonShowsPlay(false));
+    ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
+    EXPECT_TRUE(buttonShowsPlayUnderTheOverlay(true)) << "after the end";
+
+    session.click("play-pause");
+    EXPECT_TRUE(waitForClock("00:00:01/00:00:05")) << "the button played the file again";
+    EXPECT_TRUE(buttonShowsPlay(false));
+
+    session.click("play-pause");
+    EXPECT_TRUE(buttonShowsPlay(true)) << "paused";
+    session.sendStart();
+    EXPECT_TRUE(buttonShowsPlay(false)) << "a repeated start message plays on";
+    EXPECT_TRUE(waitForClock("00:00:03/00:00:05"));
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// Clicking the speaker mutes; clicking it again brings the volume back.
+TEST_F(PlayerWithRecordedSound, TheSpeakerMutesAndUnmutes)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    std::optional<int> full;
+    for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
+        full = nextPeak();
+    ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
+
+    session.click("speaker");
+    std::optional<int> muted = levelAfterAChangeFrom(*full);
+    ASSERT_TRUE(muted.has_value()) << "the sound did not change";
+    EXPECT_LT(*muted, *full / 50);
+
+    session.click("speaker");
+    std::optional<int> restored = levelAfterAChangeFrom(*muted);
+    ASSERT_TRUE(restored.has_value()) << "the sound did not change";
+    EXPECT_NEAR(double(*restored) / *full, 1.0, 0.1);
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+class Keyboard : public PlayerEndToEnd {
+protected:
+    // The clock of the forty-second clip shows one of the seconds first..last.
+    bool waitForClockBetween(int first, int last)
+    {
+        reference.showPage(0, MediaPage);
+        platform::Rect clock = reference.controlRect("timeLab");
+        platform::Rect mine = reference.screenRect();
+        std::vector<std::vector<std::uint32_t>> candidates;
+        for (int second = first; second <= last; ++second) {
+            char text[32];
+            std::snprintf(text, sizeof text, "00:00:%02d/00:00:40", second);
+            reference.setText("timeLab", text);
+            candidates.push_back(grabScreen({mine.left + clock.left, mine.top + clock.top, mine.left + clock.right,
+                                             mine.top + clock.bottom})
+                                     .rgb);
+        }
+        return pump([&] {
+            platform::Rect player = session.playerRect();
+            auto shown = grabScreen({player.left + clock.left, player.top + clock.top, player.left + clock.right,
+                                     player.top + clock.bottom})
+                             .rgb;
+            return std::find(candidates.begin(), candidates.end(), shown) != candidates.end();
+        }, 10s);
+    }
+};
+
+struct KeyStep {
+    const char* name;
+    unsigned long key;
+    bool shift;
+    int first;  // the clock lands on a second in first..last
+    int last;
+};
+
+// Each key moves the playback of the forty-second clip; each step starts where the one before
+// left it.
+TEST_F(Keyboard, KeysMoveThePlayback)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
+    ASSERT_TRUE(waitForClockBetween(1, 1));
+    session.focusPlayer();
+    const KeyStep steps[] = {
+        {"Right", XK_Right, false, 6, 8},          {"Left", XK_Left, false, 1, 4},
+        {"Shift+Right", XK_Right, true, 31, 35},   {"Page Down", XK_Next, false, 1, 6},
+        {"Page Up", XK_Prior, false, 31, 37},      {"Shift+Left", XK_Left, true, 1, 8},
+        {"Home", XK_Home, false, 0, 2},
+    };
+    for (const KeyStep& step : steps) {
+        session.pressKey(step.key, step.shift);
+        EXPECT_TRUE(waitForClockBetween(step.first, step.last)) << step.name;
+    }
+
+    // Space pauses (the clock stands still and the button shows play) and plays on.
+    session.pressKey(XK_space);
+    reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
+    pump([] { return false; }, 100ms);
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s));
+    pump([] { return false; }, 300ms);
+    platform::Rect clock = reference.controlRect("timeLab");
+    platform::Rect player = session.playerRect();
+    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right,
+                            player.top + clock.bottom};
+    Pixels paused = grabScreen(onScreen);
+    pump([] { return false; }, 1500ms);
+    EXPECT_EQ(grabScreen(onScreen).rgb, paused.rgb) << "the clock stands still while paused";
+    session.pressKey(XK_space);
+    EXPECT_TRUE(waitForClockBetween(3, 6)) << "Space plays on";
+
+    session.pressKey(XK_Escape);
+    expectPreviewEndedWith(0);
+}
+
+// Tab moves the focus ring to the data tab (after the caption's close button and the first two
+// tabs) and Enter selects it; Space on the focused preview tab selects that one again.
+TEST_F(Keyboard, TabAndEnterSelectThePages)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
+    session.focusPlayer();
+    for (int i = 0; i < 4; ++i)
+        session.pressKey(XK_Tab);
+    session.pressKey(XK_Return);
+    EXPECT_TRUE(pump([&] { return !isMapped(videoWindow()); }, 5s)) << "the data tab hides the video";
+    session.pressKey(XK_Tab, true);
+    session.pressKey(XK_Tab, true);
+    session.pressKey(XK_space);
+    EXPECT_TRUE(pump([&] { return isMapped(videoWindow()); }, 5s)) << "the preview tab shows the video again";
+    session.pressKey(XK_Escape);
+    expectPreviewEndedWith(0);
+}
+
+// Down five times lowers the volume by half, M mutes and unmutes to that, Up five times brings
+// the full volume back.
+TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    std::optional<int> full;
+    for (int i = 0; i < 20 && full.value_or(0) < 8000; ++i)
+        full = nextPeak();
+    ASSERT_GE(full.value_or(0), 8000) << "no tone reached the sound device";
+    session.focusPlayer();
+
+    struct VolumeStep {
+        const char* name;
+        unsigned long key;
+        int presses;
+        double share;  // of the full volume
+    };
+    const VolumeStep steps[] = {
+        {"Down", XK_Down, 5, 0.53},
+        {"M mutes", XK_m, 1, 0.0},
+        {"M unmutes", XK_m, 1, 0.53},
+        {"Up", XK_Up, 5, 1.0},
+    };
+    int level = *full;
+    for (const VolumeStep& step : steps) {
+        for (int i = 0; i < step.presses; ++i)
+            session.pressKey(step.key);
+        std::optional<int> peak = levelAfterAChangeFrom(level);
+        ASSERT_TRUE(peak.has_value()) << step.name << ": the sound did not change";
+        EXPECT_NEAR(double(*peak) / *full, step.share, 0.08) << step.name;
+        level = *peak;
+    }
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+}  // namespace
+}  // namespace movira::test

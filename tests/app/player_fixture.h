@@ -1,0 +1,198 @@
+#pragma once
+
+// The fixtures of the end-to-end tests: the real Movira.exe started as the host starts it, on the
+// test's private X server, with the player's sound recorded where a test listens to it.
+#include <gtest/gtest.h>
+
+#include "tests/app/player_session.h"
+
+#include "platform/x11_connection.h"
+#include "ui/skin_package_loader.h"
+
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace movira::test {
+
+namespace fs = std::filesystem;
+
+// Players of one user share one single-instance lock in the user's runtime folder: a player of
+// another test run on the machine would make every player started here a second instance, which
+// exits at once. The players of this program get a runtime folder of their own.
+class PrivateRuntimeFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/movira-e2e-runtime-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+private:
+    fs::path folder_;
+};
+
+inline constexpr int LoadingPage = 0;
+inline constexpr int MediaPage = 4;
+inline constexpr int FailedPage = 5;
+inline constexpr int TooLargePage = 7;
+
+class PlayerEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // No sound card on a test machine; the dummy driver keeps real-time pace.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        loadSkinPackage();
+    }
+
+    // The player shows `page` of its file pages: the whole page area for the static pages, the
+    // recover strip for the media page (the rest of it is video and a moving control bar).
+    bool showsPage(int page)
+    {
+        reference.showPage(0, page);
+        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
+    }
+
+    bool waitForPage(int page)
+    {
+        return pump([&] { return showsPage(page); }, 20s);
+    }
+
+    bool waitForClock(const std::string& text)
+    {
+        reference.showPage(0, MediaPage);
+        reference.setText("timeLab", text);
+        platform::Rect region = reference.controlRect("timeLab");
+        return pump([&] { return looksLike(session, reference, region); }, 10s);
+    }
+
+    platform::WindowHandle videoWindow() const
+    {
+        auto children = childrenOf(session.playerWindow());
+        return children.size() == 1 ? children.front() : platform::NoWindow;
+    }
+
+    platform::WindowHandle overlayWindow() const
+    {
+        auto overlays = windowsNamed("XMLWnd", "");
+        return overlays.size() == 1 ? overlays.front() : platform::NoWindow;
+    }
+
+    // The user's choice reached the host, the previewed file is gone (when a start message named
+    // it) and so is the player.
+    void expectPreviewEndedWith(std::intptr_t result, bool previewStarted = true)
+    {
+        ASSERT_TRUE(session.waitClosed());
+        EXPECT_EQ(*session.closedResult, result);
+        EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s))
+            << "the host is enabled again after the close";
+        auto status = session.waitExit();
+        ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        if (previewStarted)
+            EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
+        else
+            EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
+    }
+
+    void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
+    {
+        ASSERT_TRUE(session.start(media, declaredSize));
+        ASSERT_TRUE(session.waitReady());
+        session.sendStart();
+        ASSERT_TRUE(waitForPage(MediaPage));
+    }
+
+    PlayerSession session;
+    ReferenceWindow reference;
+};
+
+// The player's sound written by SDL's disk audio driver: signed 16-bit samples, interleaved at
+// the device's format.
+class PlayerWithRecordedSound : public PlayerEndToEnd {
+protected:
+    // A tenth of a second of 48 kHz stereo.
+    static constexpr std::uintmax_t WindowBytes = 48000 / 10 * 2 * 2;
+
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", soundFile.c_str(), 1);
+        // Twice a device buffer's 21 ms: the file plays at half speed, leaving time for every
+        // change of volume before its end.
+        setenv("SDL_DISKAUDIODELAY", "42", 1);
+    }
+
+    void TearDown() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+        fs::remove(soundFile);
+    }
+
+    std::uintmax_t written() const
+    {
+        std::error_code error;
+        std::uintmax_t size = fs::file_size(soundFile, error);
+        return error ? 0 : size;
+    }
+
+    // The loudest sample of the next window the player writes; nothing when no sound comes.
+    std::optional<int> nextPeak()
+    {
+        std::uintmax_t begin = written() & ~std::uintmax_t(1);
+        if (!pump([&] { return written() >= begin + WindowBytes; }, 10s))
+            return std::nullopt;
+        std::ifstream file(soundFile, std::ios::binary);
+        file.seekg(std::streamoff(begin));
+        std::vector<std::int16_t> samples(WindowBytes / 2);
+        file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(WindowBytes));
+        int peak = 0;
+        for (std::int16_t sample : samples)
+            peak = std::max(peak, std::abs(int(sample)));
+        return peak;
+    }
+
+    // The level the sound settles at after a change away from `before`: the peak of the first of
+    // two like windows once the level has moved off `before`; nothing when no change comes.
+    std::optional<int> levelAfterAChangeFrom(int before)
+    {
+        constexpr int Moved = 1600, Steady = 330;  // a tenth and a fiftieth of the tone's peak
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::optional<int> previous;
+        bool moved = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::optional<int> peak = nextPeak();
+            if (!peak)
+                return std::nullopt;
+            moved = moved || std::abs(*peak - before) > Moved;
+            if (moved && previous && std::abs(*peak - *previous) <= Steady)
+                return previous;
+            previous = moved ? peak : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    const std::string soundFile = "/tmp/movira-e2e-sound-" + std::to_string(getpid()) + ".raw";
+};
+
+}  // namespace movira::test

@@ -1,0 +1,127 @@
+#include "engine/integrity_pass.h"
+#include "engine/integrity_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace movira {
+namespace {
+
+IntegrityFindings intactFindings(double duration)
+{
+    IntegrityFindings findings;
+    findings.statedDuration = duration;
+    findings.dataEnd = duration;
+    findings.anyDecoded = true;
+    findings.endReached = true;
+    return findings;
+}
+
+TEST(IntegrityVerdict, EverythingThereIsComplete)
+{
+    IntegrityVerdict verdict = judgeIntegrity(intactFindings(10));
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::Complete);
+    EXPECT_EQ(verdict.playableShare, 1000);
+    EXPECT_DOUBLE_EQ(verdict.playableUntil, 10);
+    EXPECT_TRUE(verdict.damagedStretches.empty());
+}
+
+TEST(IntegrityVerdict, DamagedSpotsLessThanASecondApartAreOneStretch)
+{
+    IntegrityFindings findings = intactFindings(10);
+    findings.damage = {{3.0, 3.1}, {1.5, 1.6}, {1.0, 1.2}};
+    IntegrityVerdict verdict = judgeIntegrity(findings);
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::Damaged);
+    EXPECT_EQ(verdict.damagedStretches, (std::vector<TimeRange>{{1.0, 1.6}, {3.0, 3.1}}));
+    // 10 s less 0.6 s and 0.1 s damaged.
+    EXPECT_EQ(verdict.playableShare, 930);
+}
+
+TEST(IntegrityVerdict, DataEndingMoreThanASecondEarlyIsACut)
+{
+    IntegrityFindings findings = intactFindings(10);
+    findings.dataEnd = 6;
+    findings.damage = {{5.5, 6.5}, {8, 9}};
+    IntegrityVerdict verdict = judgeIntegrity(findings);
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::CutShort);
+    EXPECT_DOUBLE_EQ(verdict.playableUntil, 6);
+    EXPECT_DOUBLE_EQ(verdict.duration, 10);
+    // Damage past the end of the data is part of the missing tail, not a stretch of its own.
+    EXPECT_EQ(verdict.damagedStretches, (std::vector<TimeRange>{{5.5, 6}}));
+    EXPECT_EQ(verdict.playableShare, 550);
+}
+
+struct EndCase {
+    const char* name;
+    double dataEnd;
+    bool endReached;
+    IntegrityClass expected;
+};
+
+class IntegrityVerdictEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(IntegrityVerdictEnd, OnlyAReadThatReachedAnEarlyEndIsACut)
+{
+    IntegrityFindings findings = intactFindings(10);
+    findings.dataEnd = GetParam().dataEnd;
+    findings.endReached = GetParam().endReached;
+    EXPECT_EQ(judgeIntegrity(findings).verdictClass, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntegrityVerdictEnd,
+                         testing::Values(EndCase{"WithinTolerance", 9.2, true, IntegrityClass::Complete},
+                                         EndCase{"PastTheStatedEnd", 10.4, true, IntegrityClass::Complete},
+                                         EndCase{"EarlyEnd", 8.5, true, IntegrityClass::CutShort},
+                                         EndCase{"PassStoppedEarly", 3, false, IntegrityClass::Complete}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(IntegrityVerdict, WithoutAStatedDurationTheDataIsTheWhole)
+{
+    IntegrityFindings findings = intactFindings(0);
+    findings.dataEnd = 7;
+    IntegrityVerdict verdict = judgeIntegrity(findings);
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::Complete);
+    EXPECT_DOUBLE_EQ(verdict.duration, 7);
+}
+
+TEST(IntegrityVerdict, UnplayableCarriesItsCause)
+{
+    IntegrityFindings noDecoder = intactFindings(10);
+    noDecoder.openFailure = UnplayableCause::NoDecoder;
+    IntegrityVerdict verdict = judgeIntegrity(noDecoder);
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::Unplayable);
+    EXPECT_EQ(verdict.cause, UnplayableCause::NoDecoder);
+    EXPECT_EQ(verdict.playableShare, 0);
+
+    IntegrityFindings nothing = intactFindings(10);
+    nothing.anyDecoded = false;
+    EXPECT_EQ(judgeIntegrity(nothing).cause, UnplayableCause::NothingDecodes);
+}
+
+struct ZeroRunCase {
+    std::size_t size;
+    std::size_t runStart;
+    std::size_t runLength;
+    bool expected;
+};
+
+class ZeroRun : public testing::TestWithParam<ZeroRunCase> {};
+
+TEST_P(ZeroRun, FindsRunsOfTheMinimumLengthAnywhere)
+{
+    const ZeroRunCase& tested = GetParam();
+    std::vector<std::uint8_t> bytes(tested.size, 0x5A);
+    std::fill_n(bytes.begin() + long(tested.runStart), tested.runLength, 0);
+    EXPECT_EQ(containsZeroRun(bytes.data(), bytes.size(), LostClusterBytes), tested.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZeroRun,
+                         testing::Values(ZeroRunCase{20000, 100, 4095, false}, ZeroRunCase{20000, 100, 4096, true},
+                                         ZeroRunCase{20000, 0, 4096, true}, ZeroRunCase{20000, 4095, 4096, true},
+                                         ZeroRunCase{20000, 20000 - 4096, 4096, true},
+                                         ZeroRunCase{20000, 20000 - 4095, 4095, false},
+                                         ZeroRunCase{4000, 0, 4000, false}));
+
+}  // namespace
+}  // namespace movira

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/integrity_scan.h"
+#include "platform/window_handle.h"
+#include "platform/window_messages.h"
+
+#include <memory>
+#include <string>
+
+namespace movira {
+
+namespace toolkit {
+class Label;
+class Slider;
+}  // namespace toolkit
+
+// The integrity scan's news handed to the window thread; the window then calls update().
+inline constexpr platform::MessageId WM_INTEGRITY_REPORT = platform::WM_APP + 69;
+
+// Damaged stretches and a missing tail are drawn in this colour, and the line that names them.
+inline constexpr std::uint32_t IntegrityWarningColor = 0xFFE06000;
+
+// Checks the previewed file in the background and shows what it finds where the user looks: a
+// line above the host's text on the file-information tab, marks on the seek slider, the cause
+// on the failure page. Tells the host the final verdict once.
+class IntegrityDisplay {
+public:
+    struct Places {
+        toolkit::Label* fileInfo = nullptr;
+        std::string hostFileInfo;  // the host's text, kept under the line
+        toolkit::Slider* seek = nullptr;
+        toolkit::Label* failCause = nullptr;
+    };
+
+    // `window` receives WM_INTEGRITY_REPORT; `host` the final verdict.
+    IntegrityDisplay(Places places, platform::WindowHandle window, platform::WindowHandle host);
+    ~IntegrityDisplay();
+    IntegrityDisplay(const IntegrityDisplay&) = delete;
+    IntegrityDisplay& operator=(const IntegrityDisplay&) = delete;
+
+    void start(const std::string& path);
+    // On the window thread: shows the scan's latest report.
+    void update();
+
+private:
+    void showMarks(const IntegrityVerdict& verdict);
+    void tellHost(const IntegrityVerdict& verdict);
+
+    const Places places_;
+    const platform::WindowHandle window_;
+    const platform::WindowHandle host_;
+    std::unique_ptr<IntegrityScan> scan_;
+    bool hostTold_ = false;
+};
+
+}  // namespace movira

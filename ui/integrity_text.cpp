@@ -1,0 +1,90 @@
+#include "ui/integrity_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace movira {
+namespace {
+
+constexpr const char* Heading = "完整性：";
+
+std::string percent(int permille)
+{
+    return std::to_string(permille / 10) + "%";
+}
+
+std::string stretchText(const TimeRange& stretch)
+{
+    return formatMediaTime(int(std::floor(stretch.start))) + "–" + formatMediaTime(int(std::ceil(stretch.end)));
+}
+
+std::string damagedText(const IntegrityVerdict& verdict)
+{
+    const auto& stretches = verdict.damagedStretches;
+    std::string text = std::to_string(stretches.size()) + " 处损坏 " + stretchText(stretches.front());
+    return stretches.size() > 1 ? text + " …" : text;
+}
+
+std::string verdictText(const IntegrityVerdict& verdict)
+{
+    switch (verdict.verdictClass) {
+    case IntegrityClass::Complete:
+        return "可完整播放";
+    case IntegrityClass::Damaged:
+        return damagedText(verdict);
+    case IntegrityClass::CutShort: {
+        std::string text = "可播放至 " + formatMediaTime(int(std::floor(verdict.playableUntil))) + "（共 " +
+                           formatMediaTime(int(std::lround(verdict.duration))) + "）";
+        return verdict.damagedStretches.empty() ? text : text + "，另有 " + damagedText(verdict);
+    }
+    case IntegrityClass::Unplayable:
+        return "无法播放（" + unplayableCauseText(verdict.cause) + "）";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string formatMediaTime(int seconds)
+{
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+std::string unplayableCauseText(UnplayableCause cause)
+{
+    switch (cause) {
+    case UnplayableCause::NoCause:
+        return {};
+    case UnplayableCause::Empty:
+        return "文件为空";
+    case UnplayableCause::HeaderDestroyed:
+        return "文件头已损坏";
+    case UnplayableCause::NoMediaStream:
+        return "文件中没有音视频流";
+    case UnplayableCause::NoDecoder:
+        return "缺少该编码格式的解码器";
+    case UnplayableCause::NothingDecodes:
+        return "数据无法解码";
+    }
+    return {};
+}
+
+std::string integrityLine(const IntegrityReport& report)
+{
+    switch (report.stage) {
+    case IntegrityStage::Checking:
+        return Heading + std::string("检查中 ") + percent(report.progress);
+    case IntegrityStage::Refining:
+        return Heading + verdictText(report.verdict) + "（细查中 " + percent(report.progress) + "）";
+    case IntegrityStage::Final:
+        return Heading + verdictText(report.verdict);
+    }
+    return {};
+}
+
+}  // namespace movira

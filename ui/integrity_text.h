@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/integrity_scan.h"
+
+#include <string>
+
+namespace movira {
+
+// The integrity line of the file-information tab, in the skin's language: the progress while the
+// file is checked, then what was found ("完整性：可完整播放", "完整性：可播放至 03:12（共 05:40）", ...).
+std::string integrityLine(const IntegrityReport& report);
+
+// Why nothing of the file plays, for the failure page; empty when there is no cause.
+std::string unplayableCauseText(UnplayableCause cause);
+
+// Media time as "mm:ss", or "h:mm:ss" from an hour on.
+std::string formatMediaTime(int seconds);
+
+}  // namespace movira
