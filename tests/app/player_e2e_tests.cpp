@@ -304,16 +304,28 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
     expectPreviewEndedWith(0);
 }
 
-class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {};
+class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The failed page, naming one of the causes the integrity check can find in a damaged file.
+    bool showsFailedPageWithDamageCause()
+    {
+        for (const char* cause : {"检测结果：文件头已损坏", "检测结果：文件中没有音视频流", "检测结果：数据无法解码"}) {
+            reference.setText("FailCauseLabel", cause);
+            if (showsPage(FailedPage))
+                return true;
+        }
+        return false;
+    }
+};
 
 // A sample of the damaged copies, one of each damage: each shows the media page or the failed
-// page, and closing it deletes the file.
+// page with its cause, and closing it deletes the file.
 TEST_P(DamagedPreview, ShowsTheMediaOrTheFailedPageAndCloseDeletesTheFile)
 {
     ASSERT_TRUE(session.start(std::string("damaged/") + GetParam()));
     ASSERT_TRUE(session.waitReady());
     session.sendStart();
-    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsPage(FailedPage); }, 10s));
+    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsFailedPageWithDamageCause(); }, 10s));
     session.click("close");
     expectPreviewEndedWith(0);
 }
