@@ -2,28 +2,14 @@
 // resume and stop, the process holds the descriptors and threads it held before the first.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "engine/seek_request.h"
 #include "tests/engine/player_harness.h"
-#include "tests/support/process_census.h"
+#include "tests/engine/waiting.h"
 
 namespace movira::testing {
 namespace {
 
 constexpr int Cycles = 20;
-
-// Threads end a moment after their join or detach returns; this waits until the count settles.
-bool settlesAt(const std::function<int()>& count, int expected)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (count() != expected) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycles)
 {
@@ -40,8 +26,8 @@ TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycle
         player_.resume();
         player_.stop();
     }
-    EXPECT_TRUE(settlesAt(test::threadCount, threads)) << test::threadCount() << " threads, " << threads << " before";
-    EXPECT_TRUE(settlesAt(test::openDescriptors, descriptors))
+    EXPECT_TRUE(test::threadCountReturnsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
+    EXPECT_TRUE(test::countReturnsTo(test::openDescriptors, descriptors))
         << test::openDescriptors() << " descriptors, " << descriptors << " before";
 }
 

@@ -25,6 +25,7 @@ inline int openDescriptors()
     return countEntries("/proc/self/fd");
 }
 
+// Threads of this process now.
 inline int threadCount()
 {
     return countEntries("/proc/self/task");
