@@ -12,14 +12,20 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(launch_parameters layout_builder media)
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DMOVIRA_FUZZ=ON -DMOVIRA_SANITIZER=address,undefined >/dev/null
-cmake --build "$build_dir" -j2 --target test_media "${targets[@]/#/fuzz_}"
+cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
+# The generated media of the main build (scripts/build.sh's) when it has them, else made here.
+media=${MOVIRA_BUILD_DIR:-build}/test-media
+if [ ! -f "$media/.generated" ]; then
+  cmake --build "$build_dir" -j2 --target test_media
+  media=$build_dir/test-media
+fi
 
 # Seeds: the skin's layouts, the generated media (the smaller files: large seeds slow every run)
 # and a command line as the preview host writes it.
 seeds=$build_dir/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/{launch_parameters,layout_builder,media} "$build_dir/crashes"
 cp skin/*.xml skin/preview/*.xml "$seeds/layout_builder/"
-find "$build_dir/test-media" -maxdepth 1 -type f -size -200k -size +0 ! -name random.bin -exec cp {} "$seeds/media/" \;
+find "$media" -maxdepth 1 -type f -size -200k -size +0 ! -name random.bin -exec cp {} "$seeds/media/" \;
 cp tests/fuzz/seeds/launch_parameters/* "$seeds/launch_parameters/"
 
 for target in "${targets[@]}"; do
