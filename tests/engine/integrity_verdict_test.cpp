@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace movira {
@@ -60,6 +61,11 @@ struct EndCase {
     std::vector<TimeRange> damage;
     IntegrityClass expected;
 };
+
+void PrintTo(const EndCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
 
 class IntegrityVerdictEnd : public testing::TestWithParam<EndCase> {};
 
