@@ -17,6 +17,9 @@ struct TransportPacking {
 constexpr std::array<TransportPacking, 3> TransportPackings{{{188, 0}, {192, 4}, {204, 0}}};
 constexpr std::uint8_t TransportSync = 0x47;
 
+// Bytes after the end of a container that may be slack of the last cluster rather than lost data.
+constexpr std::size_t SlackBytes = 4096;
+
 // A damaged header can describe any number of boxes; past this many the walk gives up.
 constexpr int MostTopLevelBoxes = 4096;
 
@@ -56,15 +59,23 @@ ContainerExtent compare(std::int64_t claimedEnd, std::int64_t fileSize)
     return claimedEnd > fileSize ? ContainerExtent::Cut : ContainerExtent::Whole;
 }
 
-// A cut file ends inside a packet; an intact one with a whole packet, its sync byte in place.
+// A cut file ends inside a packet; an intact one with a whole packet. A recovered file may carry
+// less than a lost cluster of slack after its last packet; more is a lost tail.
 ContainerExtent transportExtent(FileBytes& file)
 {
     for (const TransportPacking& packing : TransportPackings) {
-        if (file.size() < packing.size || file.size() % packing.size != 0)
-            continue;
-        const std::vector<std::uint8_t> sync = file.read(file.size() - packing.size + packing.syncOffset, 1);
-        if (!sync.empty() && sync[0] == TransportSync)
-            return ContainerExtent::Whole;
+        const std::int64_t size = packing.size;
+        const std::int64_t from = std::max<std::int64_t>(0, file.size() - std::int64_t(SlackBytes) - 2 * size);
+        const std::vector<std::uint8_t> tail = file.read(from, std::size_t(file.size() - from));
+        // The last packet's sync byte, with the one before it a packet earlier: the packets' grid.
+        for (std::int64_t at = std::int64_t(tail.size()) - 1; at >= size; --at) {
+            if (tail[std::size_t(at)] != TransportSync || tail[std::size_t(at - size)] != TransportSync)
+                continue;
+            const std::int64_t packetEnd = from + at - packing.syncOffset + size;
+            if (packetEnd > file.size())
+                return ContainerExtent::Cut;
+            return file.size() - packetEnd < std::int64_t(SlackBytes) ? ContainerExtent::Whole : ContainerExtent::Cut;
+        }
     }
     return ContainerExtent::Cut;
 }
@@ -108,14 +119,20 @@ ContainerExtent matroskaExtent(FileBytes& file)
     return compare(std::int64_t(at) + std::int64_t(size), file.size());
 }
 
-// Top-level boxes follow one another, each starting with its size.
+bool isBoxType(const std::uint8_t* type)
+{
+    return std::all_of(type, type + 4, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Top-level boxes follow one another, each starting with its size and a four-letter type. Bytes
+// that do not make a box after the last one are slack.
 ContainerExtent boxesExtent(FileBytes& file)
 {
     std::int64_t at = 0;
     for (int box = 0; box < MostTopLevelBoxes && at < file.size(); ++box) {
         const std::vector<std::uint8_t> header = file.read(at, 16);
-        if (header.size() < 8)
-            return ContainerExtent::Cut;
+        if (header.size() < 8 || !isBoxType(header.data() + 4))
+            return box > 0 ? ContainerExtent::Whole : ContainerExtent::Unknown;
         std::uint64_t size = bigEndian(header.data(), 4);
         if (size == 0)  // the last box, running to the end of the file
             return ContainerExtent::Whole;

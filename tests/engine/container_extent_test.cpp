@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"LargeSizeBox", Mp4, box(24, "ftyp") + LargeMdat, ContainerExtent::Whole},
         ExtentCase{"BoxToTheEnd", Mp4, box(24, "ftyp") + Bytes{0, 0, 0, 0, 'm', 'd', 'a', 't'} + filler(50),
                    ContainerExtent::Whole},
+        ExtentCase{"SlackAfterTheBoxes", Mp4, box(24, "ftyp") + box(64, "moov") + Bytes(100, 0xEE),
+                   ContainerExtent::Whole},
         ExtentCase{"GarbageBoxSize", Mp4, box(24, "ftyp") + Bytes{0, 0, 0, 3, 'x', 'x', 'x', 'x'} + filler(50),
                    ContainerExtent::Unknown},
         ExtentCase{"SegmentEndsWithTheFile", Matroska, matroska({0x40, 0x64}, 100), ContainerExtent::Whole},
@@ -100,8 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"RiffNeverFinished", "wav", riff(0, 40), ContainerExtent::Unknown},
         ExtentCase{"WholeTransportPackets", "mpegts", transportPackets(188, 0, 5), ContainerExtent::Whole},
         ExtentCase{"WholeTimeCodedPackets", "mpegts", transportPackets(192, 4, 5), ContainerExtent::Whole},
-        ExtentCase{"TransportCutInsideAPacket", "mpegts", transportPackets(188, 0, 5) + filler(94),
+        ExtentCase{"TransportCutInsideAPacket", "mpegts", firstBytes(transportPackets(188, 0, 6), 5 * 188 + 94),
                    ContainerExtent::Cut},
+        ExtentCase{"TransportWithSlack", "mpegts", transportPackets(188, 0, 30) + Bytes(1000, 0),
+                   ContainerExtent::Whole},
+        ExtentCase{"TransportLostTail", "mpegts", transportPackets(188, 0, 30) + Bytes(5000, 0), ContainerExtent::Cut},
         ExtentCase{"NoLengthStated", "mp3", filler(500), ContainerExtent::Unknown}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
