@@ -188,6 +188,12 @@ void PlayerController::redrawPicture()
         videoOutput_->redraw();
 }
 
+void PlayerController::outputResized()
+{
+    if (videoOutput_)
+        videoOutput_->windowResized();
+}
+
 void PlayerController::joinEndedWorker()
 {
     if (worker_.joinable())

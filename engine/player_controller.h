@@ -69,6 +69,8 @@ public:
     // Draws again the picture or waveform shown last, e.g. after the window was covered or
     // hidden while paused or after the end.
     void redrawPicture();
+    // The output window changed its size: the video is drawn at the new size from now on.
+    void outputResized();
     // Joins every engine thread and closes the file; harmless when nothing is open. An open still
     // running is given up, waiting for it no longer than a tenth of a second.
     void stop();
