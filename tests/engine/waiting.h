@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/process_census.h"
+
 namespace movira::test {
 
 // What the kernel says a thread of this process is doing.
@@ -37,15 +39,6 @@ inline ThreadActivity threadActivity(pid_t thread)
     return activity;
 }
 
-// How many threads this process has now.
-inline int threadCount()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
 // Waits until every thread of this process but the calling one sleeps at one moment: whatever
 // the engine could do without being woken, it has done. False after a generous deadline.
 inline bool otherThreadsAllAsleep()
@@ -68,18 +61,23 @@ inline bool otherThreadsAllAsleep()
     return true;
 }
 
-// Waits until the process has `expected` threads again: a joined thread leaves the kernel's list
-// a moment after its join returned, a leaked or detached one never does. False after a generous
-// deadline.
-inline bool threadCountReturnsTo(int expected)
+// Waits until `count` (of the process's threads or descriptors) gives `expected` again: a joined
+// thread leaves the kernel's list a moment after its join returned, a leaked or detached one never
+// does. False after a generous deadline.
+inline bool countReturnsTo(const std::function<int()>& count, int expected)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threadCount() != expected) {
+    while (count() != expected) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+inline bool threadCountReturnsTo(int expected)
+{
+    return countReturnsTo(threadCount, expected);
 }
 
 // A call made on a thread of its own, for checking whether it blocks. The guard given at start
