@@ -3,24 +3,22 @@
 // decoding plus conversion, decoding plus conversion plus showing each picture as an overlay of
 // the picture's size, and the same scaled to the display size first, all on one thread as fast as
 // possible; then plays the 3840x2160 H.264 and HEVC files. Prints figures; asserts nothing.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_media.h"
 #include "bench/playback_probe.h"
 #include "engine/demuxer.h"
 #include "engine/video_pipeline.h"
 #include "bench/scaling_quality.h"
 #include "bench/single_thread_floor.h"
-
-extern char** environ;
 
 namespace movira::bench {
 
@@ -31,33 +29,6 @@ constexpr int OutputHeight = 334;
 constexpr double FramesPerSecond = 25.0;
 constexpr const char* BenchFile = "bench_1080p_camera.mp4";
 constexpr const char* LargeFiles[] = {"bench_2160p_h264.mp4", "bench_2160p_hevc.mp4"};
-
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), R_OK) == 0;
-}
-
-// Makes the bench medium with the project's generator, started without a shell.
-bool generateMedia(const std::string& folder)
-{
-#ifdef MOVIRA_MAKE_TEST_MEDIA
-    std::printf("generating %s/%s ...\n", folder.c_str(), BenchFile);
-    std::fflush(stdout);
-    std::string tool = MOVIRA_MAKE_TEST_MEDIA;
-    std::string target = folder;
-    std::string option = "--bench";
-    char* arguments[] = {tool.data(), target.data(), option.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-#else
-    (void)folder;
-    return false;
-#endif
-}
 
 double percentile(std::vector<double> values, double share)
 {
@@ -110,14 +81,8 @@ void printLarge(const std::string& path)
 int run(const std::string& folder)
 {
     const std::string path = folder + "/" + BenchFile;
-    bool present = exists(path);
-    for (const char* name : LargeFiles)
-        present = present && exists(folder + "/" + name);
-    if (!present && !generateMedia(folder)) {
-        std::fprintf(stderr, "engine_bench: the bench media in %s are missing and could not be generated\n",
-                     folder.c_str());
+    if (!haveMedia(folder, {BenchFile, LargeFiles[0], LargeFiles[1]}, "--bench", "engine_bench"))
         return 1;
-    }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The dummy audio driver paces itself at about real time; the disk driver's whole-millisecond
     // delay per buffer would run the audio 1.5 % fast and skew the clock difference.
@@ -172,14 +137,6 @@ int run(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-#ifdef MOVIRA_BENCH_MEDIA_DIR
-    const std::string folder = argc > 1 ? argv[1] : MOVIRA_BENCH_MEDIA_DIR;
-#else
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_bench <media folder>\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
-#endif
-    return movira::bench::run(folder);
+    const std::optional<std::string> folder = movira::bench::mediaFolder(argc, argv, "engine_bench");
+    return folder ? movira::bench::run(*folder) : 2;
 }

@@ -2,20 +2,18 @@
 // verdict (from the key frames) and to its final one, while the file plays headless through the
 // player controller, beside a floor measured in the same run: the same check on an idle player at
 // normal priority. Prints figures; asserts nothing.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_media.h"
 #include "engine/integrity_scan.h"
 #include "engine/player_controller.h"
-
-extern char** environ;
 
 namespace movira::bench {
 namespace {
@@ -24,33 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* LongFiles[] = {"long_1min_1080p.mp4", "long_10min_1080p.mp4"};
 constexpr double GiveUpSeconds = 120.0;
-
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), R_OK) == 0;
-}
-
-// Makes the long media with the project's generator, started without a shell.
-bool generateMedia(const std::string& folder)
-{
-#ifdef MOVIRA_MAKE_TEST_MEDIA
-    std::printf("generating the long media in %s ...\n", folder.c_str());
-    std::fflush(stdout);
-    std::string tool = MOVIRA_MAKE_TEST_MEDIA;
-    std::string target = folder;
-    std::string option = "--long";
-    char* arguments[] = {tool.data(), target.data(), option.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-#else
-    (void)folder;
-    return false;
-#endif
-}
 
 struct ScanTimes {
     double firstVerdict = -1;  // seconds to the first verdict
@@ -81,11 +52,19 @@ ScanTimes timeScan(const std::string& path, IntegrityScan::Options options)
     return times;
 }
 
+// The machine is shared: the load average over the last minute says how much others took meanwhile.
+double loadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void printTimes(const char* what, const ScanTimes& times)
 {
-    std::printf("  %-40s first verdict %6.2f s, final %6.2f s (class %d, playable %d/1000), process CPU %.2f s\n",
+    std::printf("  %-40s first verdict %6.2f s, final %6.2f s (class %d, playable %d/1000), process CPU %.2f s, "
+                "load average %.2f\n",
                 what, times.firstVerdict, times.finalVerdict, int(times.verdict.verdictClass),
-                times.verdict.playableShare, times.scanCpu);
+                times.verdict.playableShare, times.scanCpu, loadAverage());
 }
 
 void measure(const std::string& path)
@@ -111,10 +90,8 @@ void measure(const std::string& path)
 
 int run(const std::string& folder)
 {
-    if (!exists(folder + "/" + LongFiles[1]) && !generateMedia(folder)) {
-        std::fprintf(stderr, "integrity_bench: the long media are missing and could not be generated\n");
+    if (!haveMedia(folder, {LongFiles[0], LongFiles[1]}, "--long", "integrity_bench"))
         return 1;
-    }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::printf("Movira integrity benchmark, %ld online CPUs (targets: final verdict within 2 s for one minute, "
@@ -129,14 +106,6 @@ int run(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-#ifdef MOVIRA_BENCH_MEDIA_DIR
-    const std::string folder = argc > 1 ? argv[1] : MOVIRA_BENCH_MEDIA_DIR;
-#else
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: integrity_bench <media folder>\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
-#endif
-    return movira::bench::run(folder);
+    const std::optional<std::string> folder = movira::bench::mediaFolder(argc, argv, "integrity_bench");
+    return folder ? movira::bench::run(*folder) : 2;
 }

@@ -1,5 +1,6 @@
 #include "engine/integrity_pass.h"
 
+#include "engine/container_extent.h"
 #include "engine/input_opening.h"
 
 #include <algorithm>
@@ -49,6 +50,20 @@ int chooseStream(AVFormatContext* input, AVMediaType type)
         if (input->streams[i]->codecpar->codec_type == type && !isAttachedPicture(input->streams[i]))
             return int(i);
     return -1;
+}
+
+// The stream that is the file's only data (cover pictures aside), or null.
+const AVStream* onlyDataStream(const AVFormatContext* input)
+{
+    const AVStream* only = nullptr;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (isAttachedPicture(input->streams[i]))
+            continue;
+        if (only)
+            return nullptr;
+        only = input->streams[i];
+    }
+    return only;
 }
 
 // Raw samples and pictures may hold long runs of zeros (silence, black).
@@ -101,7 +116,21 @@ UnplayableCause IntegrityPass::open(const std::string& path)
         startTime_ = double(input_->start_time) / AV_TIME_BASE;
     if (!hasMediaStream(input_.get()))
         return UnplayableCause::NoMediaStream;
+    measureBytes(path);
     return openTracks();
+}
+
+void IntegrityPass::measureBytes(const std::string& path)
+{
+    findings_.extent = containerExtent(path, input_->iformat->name);
+    dataStart_ = leadingTagsLength(path);
+    // At or below this score the demuxer warns that it only guessed the format: the file's start
+    // did not show it.
+    startRecognised_ = input_->probe_score > AVPROBE_SCORE_RETRY;
+    if (const AVStream* only = onlyDataStream(input_.get())) {
+        const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
+        bytesPerSecond_ = double(std::max<std::int64_t>(0, bitRate)) / 8;
+    }
 }
 
 UnplayableCause IntegrityPass::openTracks()
@@ -137,7 +166,7 @@ IntegrityPass::Track* IntegrityPass::trackOf(int streamIndex)
 
 double IntegrityPass::seconds(std::int64_t timestamp, AVRational timeBase) const
 {
-    return double(timestamp) * av_q2d(timeBase) - startTime_;
+    return double(timestamp) * av_q2d(timeBase) - startTime_ + timeShift_;
 }
 
 bool IntegrityPass::run(Depth depth, const Progress& progress)
@@ -180,7 +209,8 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     const AVRational timeBase = track.decoder.stream->time_base;
     const std::int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     // A packet without a time of its own follows the one before.
-    const double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : std::max(0.0, track.lastEnd);
+    double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : std::max(0.0, track.lastEnd);
+    start += checkSkippedBytes(track, packet, start);
     const double end = start + std::max(0.0, double(packet->duration) * av_q2d(timeBase));
     if (packet->flags & AV_PKT_FLAG_CORRUPT)
         return markDamage(start, end);
@@ -197,6 +227,39 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     }
     if (!track.video || key || depth == Depth::AllFrames)
         decode(track, packet, start, end);
+}
+
+// In a file of bare frames, each packet begins where the one before ended, and the bytes of an audio
+// frame match its length. Bytes the demuxer skipped to find the next frame, or that the frame parser
+// left behind a frame, are lost data: at least a lost cluster of them, between frames whose times go
+// on as if nothing were missing. Ahead of the first frame, they are a start the demuxer did not
+// recognise. Returns the seconds the lost bytes held, which the times from here on lack.
+double IntegrityPass::checkSkippedBytes(const Track& track, const AVPacket* packet, double start)
+{
+    if (packet->pos < 0 || bytesPerSecond_ <= 0)
+        return 0;
+    const bool first = nextPosition_ < 0;
+    const std::int64_t skipped = std::max<std::int64_t>(0, packet->pos - (first ? dataStart_ : nextPosition_));
+    const bool wasBackToBack = first || backToBack_;
+    backToBack_ = !first && skipped == 0;
+    nextPosition_ = packet->pos + packet->size;
+    if (first && !startRecognised_ && skipped >= std::int64_t(LostClusterBytes)) {
+        markDamage(0, double(skipped) / bytesPerSecond_);
+        return 0;
+    }
+    const double length = double(packet->duration) * av_q2d(track.decoder.stream->time_base);
+    const std::int64_t leftOver =
+        track.video || length <= 0 ? 0 : packet->size - std::int64_t(length * bytesPerSecond_);
+    // Ahead of a recognised start lie the container's header and tags.
+    const std::int64_t lostBytes = (first ? 0 : skipped) + std::max<std::int64_t>(0, leftOver);
+    if (lostBytes < std::int64_t(LostClusterBytes) || !wasBackToBack)
+        return 0;
+    const double lost = double(lostBytes) / bytesPerSecond_;
+    if (start - findings_.dataEnd > IntegrityToleranceSeconds)
+        return 0;
+    markDamage(findings_.dataEnd, findings_.dataEnd + lost);
+    timeShift_ += lost;
+    return lost;
 }
 
 void IntegrityPass::checkTimeline(Track& track, const AVPacket* packet, double start, double end)

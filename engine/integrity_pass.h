@@ -53,9 +53,11 @@ private:
 
     UnplayableCause open(const std::string& path);
     UnplayableCause openTracks();
+    void measureBytes(const std::string& path);
     Track* trackOf(int streamIndex);
     double seconds(std::int64_t timestamp, AVRational timeBase) const;
     void examine(Track& track, AVPacket* packet, Depth depth);
+    double checkSkippedBytes(const Track& track, const AVPacket* packet, double start);
     void checkTimeline(Track& track, const AVPacket* packet, double start, double end);
     void decode(Track& track, const AVPacket* packet, double start, double end);
     void receiveFrames(Track& track, double packetStart, double packetEnd);
@@ -68,6 +70,14 @@ private:
     std::vector<Track> tracks_;
     std::int64_t fileSize_ = 0;
     double startTime_ = 0;
+    // Bare frames (MP3, elementary streams) carry no times: the demuxer counts them, so lost bytes
+    // show only as bytes skipped between packets, and the time they held is added back here.
+    double timeShift_ = 0;
+    double bytesPerSecond_ = 0;       // of the single data stream; 0 when the file has more streams
+    std::int64_t dataStart_ = 0;      // where the data begins after leading tags
+    bool startRecognised_ = true;     // the demuxer recognised the file by its first bytes
+    std::int64_t nextPosition_ = -1;  // where the packet before ended
+    bool backToBack_ = false;         // that packet began where the one before it ended
     IntegrityFindings findings_;
 };
 

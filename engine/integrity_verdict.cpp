@@ -23,7 +23,7 @@ std::vector<TimeRange> clipRanges(std::vector<TimeRange> ranges, double end)
     for (TimeRange range : ranges) {
         range.start = std::max(0.0, range.start);
         range.end = std::min(end, range.end);
-        if (range.start <= range.end)
+        if (range.start < range.end)
             clipped.push_back(range);
     }
     return clipped;
@@ -43,6 +43,21 @@ int shareOf(double part, double whole)
     if (whole <= 0)
         return WholeShare;
     return std::clamp(int(std::lround(part / whole * WholeShare)), 0, WholeShare);
+}
+
+// The file lacks its end: its container says so, or the data stops well before the stated duration
+// where nothing proves the stated duration wrong (a whole container read without damage up to the
+// early end claims too much instead).
+bool isCut(const IntegrityFindings& findings)
+{
+    if (findings.extent == ContainerExtent::Cut)
+        return true;
+    const double end = findings.dataEnd;
+    const bool endsEarly = findings.statedDuration > 0 && end < findings.statedDuration - IntegrityToleranceSeconds;
+    const bool damagedAtTheEnd =
+        std::any_of(findings.damage.begin(), findings.damage.end(),
+                    [end](const TimeRange& range) { return range.end >= end - IntegrityToleranceSeconds; });
+    return endsEarly && (findings.extent == ContainerExtent::Unknown || damagedAtTheEnd);
 }
 
 }  // namespace
@@ -69,10 +84,9 @@ IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
     if (!findings.anyDecoded)
         return unplayable(UnplayableCause::NothingDecodes, duration);
 
-    const bool cut = findings.endReached && findings.statedDuration > 0 &&
-                     findings.dataEnd < findings.statedDuration - IntegrityToleranceSeconds;
+    const bool cut = findings.endReached && isCut(findings);
     IntegrityVerdict verdict;
-    verdict.duration = duration;
+    verdict.duration = cut ? std::max(duration, findings.dataEnd) : duration;
     verdict.playableUntil = cut ? findings.dataEnd : duration;
     verdict.damagedStretches =
         mergeRanges(clipRanges(findings.damage, verdict.playableUntil), IntegrityToleranceSeconds);
@@ -80,7 +94,8 @@ IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
         verdict.verdictClass = IntegrityClass::CutShort;
     else if (!verdict.damagedStretches.empty())
         verdict.verdictClass = IntegrityClass::Damaged;
-    verdict.playableShare = shareOf(verdict.playableUntil - totalLength(verdict.damagedStretches), duration);
+    verdict.playableShare =
+        shareOf(verdict.playableUntil - totalLength(verdict.damagedStretches), verdict.duration);
     return verdict;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/container_extent.h"
+
 #include <vector>
 
 namespace movira {
@@ -35,6 +37,7 @@ struct IntegrityFindings {
     UnplayableCause openFailure = UnplayableCause::NoCause;
     double statedDuration = 0;  // what the container declares; 0 when it declares nothing
     double dataEnd = 0;         // where the last intact packet ends
+    ContainerExtent extent = ContainerExtent::Unknown;
     bool anyDecoded = false;    // at least one frame decoded without error
     bool endReached = false;    // the pass read to where the data ends (not stopped early)
     std::vector<TimeRange> damage;  // each damaged spot as found, in any order, overlapping
@@ -44,7 +47,9 @@ struct IntegrityFindings {
 struct IntegrityVerdict {
     IntegrityClass verdictClass = IntegrityClass::Complete;
     UnplayableCause cause = UnplayableCause::NoCause;
-    double duration = 0;       // the stated duration, or where the data ends when none is stated
+    // The stated duration, or where the data ends when none is stated or a cut file states no more
+    // than it holds (then `duration` equals `playableUntil`: how much is missing is unknown).
+    double duration = 0;
     double playableUntil = 0;  // where the data ends
     std::vector<TimeRange> damagedStretches;  // sorted, merged, within [0, playableUntil]
     int playableShare = 0;
@@ -53,7 +58,8 @@ struct IntegrityVerdict {
 };
 
 // Damaged spots closer than this are one stretch; data that ends this much before the stated
-// duration means a cut.
+// duration means a cut, unless the container is whole and nothing damaged comes before the end (then
+// the stated duration claims too much).
 inline constexpr double IntegrityToleranceSeconds = 1.0;
 
 IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings);

@@ -33,8 +33,12 @@ std::string verdictText(const IntegrityVerdict& verdict)
     case IntegrityClass::Damaged:
         return damagedText(verdict);
     case IntegrityClass::CutShort: {
-        std::string text = "可播放至 " + formatMediaTime(int(std::floor(verdict.playableUntil))) + "（共 " +
-                           formatMediaTime(int(std::lround(verdict.duration))) + "）";
+        // A file that states no more than it holds gives no total.
+        const std::string rest = verdict.duration > verdict.playableUntil
+                                     ? "共 " + formatMediaTime(int(std::lround(verdict.duration)))
+                                     : std::string("其后已截断");
+        std::string text =
+            "可播放至 " + formatMediaTime(int(std::floor(verdict.playableUntil))) + "（" + rest + "）";
         return verdict.damagedStretches.empty() ? text : text + "，另有 " + damagedText(verdict);
     }
     case IntegrityClass::Unplayable:

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/player_fixture.h"
-#include "tests/engine/damaged_copies.h"
+#include "tests/engine/damage_truth.h"
 #include "tests/support/xvfb_environment.h"
 
 #include "platform/posted_messages.h"
@@ -552,8 +552,10 @@ TEST_F(PlayerEndToEnd, ACutFileMarksTheMissingTailOnTheSliderAndTheHostHearsCutS
 {
     const std::string original = std::string(MOVIRA_TEST_MEDIA_DIR) + "/video_audio_subs.mkv";
     const fs::path cut = fs::path(::testing::TempDir()) / ("movira-cut-" + std::to_string(getpid()) + ".mkv");
-    ASSERT_NO_FATAL_FAILURE(writeDamagedCopy(original, cut.string(), Damage::CutInHalf));
-    const double dataEnd = dataEndBefore(original, std::int64_t(fs::file_size(original) / 2));
+    // A copy: the preview deletes its file.
+    fs::copy_file(std::string(MOVIRA_TEST_MEDIA_DIR) + "/damaged/video_audio_subs.cut50.mkv", cut,
+                  fs::copy_options::overwrite_existing);
+    const double dataEnd = dataEndBefore(original, std::int64_t(fs::file_size(cut)));
     constexpr double Duration = 5.0;
 
     ASSERT_NO_FATAL_FAILURE(startPlaying(cut.string()));

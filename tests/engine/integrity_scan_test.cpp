@@ -1,5 +1,5 @@
 #include "engine/integrity_scan.h"
-#include "tests/engine/damaged_copies.h"
+#include "tests/engine/damage_truth.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/support/leased_file.h"
 
@@ -15,8 +15,6 @@
 
 namespace movira {
 namespace {
-
-using test::Damage;
 
 std::string mediaFile(const std::string& name)
 {
@@ -49,56 +47,65 @@ std::string describe(const IntegrityVerdict& verdict)
     return text;
 }
 
+// A file of the generated set, intact or as its damaged copy (test-media/damaged/NAME.DAMAGE.EXT).
 struct DamageCase {
     const char* file;
-    Damage damage;
+    const char* damage;  // empty for the intact original
     IntegrityClass expected;
     UnplayableCause cause = UnplayableCause::NoCause;
 };
 
 void PrintTo(const DamageCase& tested, std::ostream* out)
 {
-    *out << tested.file << " damage " << int(tested.damage);
+    *out << tested.file << " " << tested.damage;
 }
 
 class IntegrityAccuracy : public testing::TestWithParam<DamageCase> {
 protected:
     std::string original() const { return mediaFile(GetParam().file); }
-    std::string damagedCopy()
+    std::string scanned() const
     {
-        std::string copy = scratch_.file("copy" + std::filesystem::path(GetParam().file).extension().string());
-        test::writeDamagedCopy(original(), copy, GetParam().damage);
-        return copy;
+        if (*GetParam().damage == 0)
+            return original();
+        const std::filesystem::path name(GetParam().file);
+        return mediaFile("damaged/" + name.stem().string() + "." + GetParam().damage + name.extension().string());
     }
-    std::int64_t originalSize() const { return std::int64_t(std::filesystem::file_size(original())); }
-
-private:
-    test::ScratchFolder scratch_;
 };
 
+// The expected class is the table's; where the damage lies comes from the bytes in which the copy
+// differs from the original and the original's packets stored there.
 TEST_P(IntegrityAccuracy, ClassAndPlaceOfTheDamage)
 {
     const DamageCase& tested = GetParam();
-    const IntegrityVerdict verdict = finalReport(damagedCopy()).verdict;
+    const IntegrityVerdict verdict = finalReport(scanned()).verdict;
     ASSERT_EQ(verdict.verdictClass, tested.expected) << describe(verdict);
     EXPECT_EQ(verdict.cause, tested.cause);
-    const test::ByteRange bytes = test::damagedBytes(tested.damage, originalSize());
+    const test::ByteRange bytes = test::differingBytes(original(), scanned());
     switch (tested.expected) {
     case IntegrityClass::Complete:
         EXPECT_EQ(verdict.playableShare, 1000);
         EXPECT_TRUE(verdict.damagedStretches.empty());
         break;
-    case IntegrityClass::CutShort:
-        EXPECT_NEAR(verdict.playableUntil, test::dataEndBefore(original(), bytes.from), 1.0);
-        EXPECT_LT(verdict.playableShare, 1000);
+    case IntegrityClass::CutShort: {
+        const double dataEnd = test::dataEndBefore(original(), bytes.from);
+        EXPECT_NEAR(verdict.playableUntil, dataEnd, 1.0);
+        // Where the file states more than it holds, the share is of the whole original.
+        const double whole = test::dataEndBefore(original(), bytes.to);
+        if (verdict.duration > verdict.playableUntil) {
+            EXPECT_NEAR(verdict.playableShare, dataEnd / whole * 1000, 1000 / whole) << describe(verdict);
+        }
         break;
+    }
     case IntegrityClass::Damaged: {
         // Damage shows from the first damaged packet on (within a second), and ends at the latest
-        // with the key-frame interval (a second) after the last.
-        const TimeRange hit = test::packetTimesIn(original(), bytes);
+        // with the key-frame interval (a second) after the last. Damage to the header alone, before
+        // any packet, shows at the start.
+        TimeRange hit = test::packetTimesIn(original(), bytes);
+        if (hit.start > hit.end)
+            hit = {0, 0};
         ASSERT_FALSE(verdict.damagedStretches.empty());
-        EXPECT_NEAR(verdict.damagedStretches.front().start, hit.start, 1.0);
-        EXPECT_LE(verdict.damagedStretches.back().end, hit.end + 2.0);
+        EXPECT_NEAR(verdict.damagedStretches.front().start, hit.start, 1.0) << describe(verdict);
+        EXPECT_LE(verdict.damagedStretches.back().end, hit.end + 2.0) << describe(verdict);
         EXPECT_LT(verdict.playableShare, 1000);
         break;
     }
@@ -108,33 +115,57 @@ TEST_P(IntegrityAccuracy, ClassAndPlaceOfTheDamage)
     }
 }
 
+// Every intact file of the set, the real-world oddities among them (late starts, a stated duration
+// longer than the streams, subtitles past the last picture, bare streams): never called damaged.
 INSTANTIATE_TEST_SUITE_P(
     Intact, IntegrityAccuracy,
-    testing::Values(DamageCase{"h264_aac.mp4", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"video_audio_subs.mkv", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"video_only.mp4", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"size_change.ts", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"audio_only.mp3", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"audio_only.wav", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"audio_cover.mp3", Damage::Intact, IntegrityClass::Complete},
-                    DamageCase{"audio_subs.mkv", Damage::Intact, IntegrityClass::Complete}));
+    testing::Values(DamageCase{"h264_aac.mp4", "", IntegrityClass::Complete},
+                    DamageCase{"video_audio_subs.mkv", "", IntegrityClass::Complete},
+                    DamageCase{"video_only.mp4", "", IntegrityClass::Complete},
+                    DamageCase{"size_change.ts", "", IntegrityClass::Complete},
+                    DamageCase{"audio_only.mp3", "", IntegrityClass::Complete},
+                    DamageCase{"audio_only.wav", "", IntegrityClass::Complete},
+                    DamageCase{"audio_cover.mp3", "", IntegrityClass::Complete},
+                    DamageCase{"audio_subs.mkv", "", IntegrityClass::Complete},
+                    DamageCase{"tone_mono_44k.mp3", "", IntegrityClass::Complete},
+                    DamageCase{"tone_5_1.wav", "", IntegrityClass::Complete},
+                    DamageCase{"long_clip.mp4", "", IntegrityClass::Complete},
+                    DamageCase{"late_start.ts", "", IntegrityClass::Complete},
+                    DamageCase{"hour_in.ts", "", IntegrityClass::Complete},
+                    DamageCase{"late_start.mpg", "", IntegrityClass::Complete},
+                    DamageCase{"half_second.mpg", "", IntegrityClass::Complete},
+                    DamageCase{"raw.h264", "", IntegrityClass::Complete},
+                    DamageCase{"short_sound.wav", "", IntegrityClass::Complete},
+                    DamageCase{"long_cover.mp3", "", IntegrityClass::Complete},
+                    DamageCase{"subs_after_pictures.mkv", "", IntegrityClass::Complete},
+                    DamageCase{"one_fps.mp4", "", IntegrityClass::Complete},
+                    DamageCase{"long_duration.mkv", "", IntegrityClass::Complete}));
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, IntegrityAccuracy,
     testing::Values(
-        DamageCase{"video_audio_subs.mkv", Damage::CutInHalf, IntegrityClass::CutShort},
-        DamageCase{"audio_only.mp3", Damage::CutInHalf, IntegrityClass::CutShort},
+        DamageCase{"video_audio_subs.mkv", "cut50", IntegrityClass::CutShort},
+        DamageCase{"audio_subs.mkv", "cut50", IntegrityClass::CutShort},
+        DamageCase{"audio_only.mp3", "cut50", IntegrityClass::CutShort},
+        // MPEG-TS states no duration of its own: the cut shows as a packet the file ends inside.
+        DamageCase{"size_change.ts", "cut50", IntegrityClass::CutShort},
         // The index of this MP4 is at its end: without it nothing can be found.
-        DamageCase{"h264_aac.mp4", Damage::CutInHalf, IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
-        DamageCase{"h264_aac.mp4", Damage::HoleAt30Percent, IntegrityClass::Damaged},
-        DamageCase{"video_audio_subs.mkv", Damage::HoleAt30Percent, IntegrityClass::Damaged},
-        DamageCase{"size_change.ts", Damage::HoleAt30Percent, IntegrityClass::Damaged},
-        DamageCase{"video_audio_subs.mkv", Damage::BitFlipsFrom10, IntegrityClass::Damaged},
-        DamageCase{"size_change.ts", Damage::BitFlipsFrom10, IntegrityClass::Damaged},
-        DamageCase{"h264_aac.mp4", Damage::HeadZeroed, IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
-        DamageCase{"video_audio_subs.mkv", Damage::HeadZeroed, IntegrityClass::Unplayable,
-                   UnplayableCause::HeaderDestroyed},
-        DamageCase{"size_change.ts", Damage::HeadZeroed, IntegrityClass::Damaged}));
+        DamageCase{"h264_aac.mp4", "cut50", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
+        DamageCase{"h264_aac.mp4", "hole30", IntegrityClass::Damaged},
+        DamageCase{"video_audio_subs.mkv", "hole30", IntegrityClass::Damaged},
+        DamageCase{"video_only.mp4", "hole30", IntegrityClass::Damaged},
+        DamageCase{"size_change.ts", "hole30", IntegrityClass::Damaged},
+        DamageCase{"audio_only.mp3", "hole30", IntegrityClass::Damaged},
+        DamageCase{"audio_cover.mp3", "hole30", IntegrityClass::Damaged},
+        DamageCase{"h264_aac.mp4", "flip997", IntegrityClass::Damaged},
+        DamageCase{"video_audio_subs.mkv", "flip997", IntegrityClass::Damaged},
+        DamageCase{"size_change.ts", "flip997", IntegrityClass::Damaged},
+        DamageCase{"h264_aac.mp4", "head4k", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
+        DamageCase{"video_audio_subs.mkv", "head4k", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
+        DamageCase{"size_change.ts", "head4k", IntegrityClass::Damaged},
+        DamageCase{"audio_only.mp3", "head4k", IntegrityClass::Damaged},
+        // Only the tags with the cover are lost: the damage is at the start.
+        DamageCase{"audio_cover.mp3", "head4k", IntegrityClass::Damaged}));
 
 TEST(IntegrityScan, UnplayableFilesNameTheirCause)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace movira {
@@ -56,25 +57,55 @@ struct EndCase {
     const char* name;
     double dataEnd;
     bool endReached;
+    ContainerExtent extent;
+    std::vector<TimeRange> damage;
     IntegrityClass expected;
 };
 
+void PrintTo(const EndCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
 class IntegrityVerdictEnd : public testing::TestWithParam<EndCase> {};
 
-TEST_P(IntegrityVerdictEnd, OnlyAReadThatReachedAnEarlyEndIsACut)
+TEST_P(IntegrityVerdictEnd, ACutIsAnEarlyEndThatTheFileCannotExplain)
 {
     IntegrityFindings findings = intactFindings(10);
     findings.dataEnd = GetParam().dataEnd;
     findings.endReached = GetParam().endReached;
+    findings.extent = GetParam().extent;
+    findings.damage = GetParam().damage;
     EXPECT_EQ(judgeIntegrity(findings).verdictClass, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IntegrityVerdictEnd,
-                         testing::Values(EndCase{"WithinTolerance", 9.2, true, IntegrityClass::Complete},
-                                         EndCase{"PastTheStatedEnd", 10.4, true, IntegrityClass::Complete},
-                                         EndCase{"EarlyEnd", 8.5, true, IntegrityClass::CutShort},
-                                         EndCase{"PassStoppedEarly", 3, false, IntegrityClass::Complete}),
-                         [](const auto& tested) { return std::string(tested.param.name); });
+constexpr ContainerExtent Unknown = ContainerExtent::Unknown, Whole = ContainerExtent::Whole,
+                          CutExtent = ContainerExtent::Cut;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegrityVerdictEnd,
+    testing::Values(EndCase{"WithinTolerance", 9.2, true, Unknown, {}, IntegrityClass::Complete},
+                    EndCase{"PastTheStatedEnd", 10.4, true, Unknown, {}, IntegrityClass::Complete},
+                    EndCase{"EarlyEnd", 8.5, true, Unknown, {}, IntegrityClass::CutShort},
+                    EndCase{"PassStoppedEarly", 3, false, Unknown, {}, IntegrityClass::Complete},
+                    // The container ends inside a unit: cut, even where the data meets the duration.
+                    EndCase{"ContainerCut", 10, true, CutExtent, {}, IntegrityClass::CutShort},
+                    // A whole container read cleanly to an early end: its duration claims too much.
+                    EndCase{"WholeContainerOverstates", 6, true, Whole, {}, IntegrityClass::Complete},
+                    EndCase{"WholeContainerDamagedAtTheEnd", 6, true, Whole, {{5.5, 5.6}}, IntegrityClass::CutShort},
+                    EndCase{"WholeContainerDamagedEarlier", 6, true, Whole, {{2, 2.1}}, IntegrityClass::Damaged}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(IntegrityVerdict, ACutFileStatingNoMoreThanItHoldsHasNoLargerTotal)
+{
+    IntegrityFindings findings = intactFindings(4);
+    findings.extent = ContainerExtent::Cut;
+    findings.dataEnd = 4.2;
+    IntegrityVerdict verdict = judgeIntegrity(findings);
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::CutShort);
+    EXPECT_DOUBLE_EQ(verdict.playableUntil, 4.2);
+    EXPECT_DOUBLE_EQ(verdict.duration, 4.2);
+}
 
 TEST(IntegrityVerdict, WithoutAStatedDurationTheDataIsTheWhole)
 {

@@ -193,7 +193,7 @@ TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
     start("h264_aac.mp4");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
     player_.pause();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::otherThreadsAllAsleep()) << "playback did not come to rest after the pause";
     const SyncState& sync = *player_.sync();
     const int serialBefore = sync.videoClock.serial();
     seekToSecond(*player_.playback(), 3);
@@ -205,7 +205,12 @@ TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
     const double stepped = sync.videoClock.pts();
     EXPECT_GE(stepped, 2.0);
     EXPECT_LE(stepped, 3.0);
-    std::this_thread::sleep_for(1s);
+    // At rest, the decoder has filled the picture ring: a refresh that went on after the step
+    // would show the next picture within two picture durations (h264_aac.mp4 has 25 a second).
+    ASSERT_TRUE(test::otherThreadsAllAsleep()) << "playback did not come to rest after the step";
+    const double wouldBeShown = secondsNow() + 2.0 / 25;
+    while (secondsNow() < wouldBeShown)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(sync.videoClock.pts(), stepped) << "more than one picture was shown";
     EXPECT_TRUE(player_.playback()->paused);
     EXPECT_TRUE(player_.isPaused());

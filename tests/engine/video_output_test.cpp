@@ -11,6 +11,7 @@
 
 #include "engine/display_rect.h"
 #include "tests/engine/video_playback.h"
+#include "tests/engine/waiting.h"
 #include "tools/test_media/test_picture.h"
 
 namespace movira::test {
@@ -253,7 +254,7 @@ TEST_P(StopsEveryThread, WhateverTheyWaitFor)
     ASSERT_NO_FATAL_FAILURE(open("video_audio_subs.mkv", {320, 240}));
     switch (GetParam()) {
     case StopMoment::NothingQueued:
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(otherThreadsAllAsleep()) << "the video threads never waited for packets";
         break;
     case StopMoment::Playing:
         startFeeding();
@@ -267,7 +268,7 @@ TEST_P(StopsEveryThread, WhateverTheyWaitFor)
         state_->paused = true;
         while (output_->pipeline()->pictures.count() < PictureRingLimit)
             std::this_thread::sleep_for(5ms);
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(otherThreadsAllAsleep()) << "the video threads never came to rest";
         break;
     case StopMoment::AtTheEnd:
         startFeeding();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -36,6 +37,28 @@ inline ThreadActivity threadActivity(pid_t thread)
     if (!(syscall >> activity.syscall))
         activity.syscall = -1;
     return activity;
+}
+
+// Waits until every thread of this process but the calling one sleeps at one moment: whatever
+// the engine could do without being woken, it has done. False after a generous deadline.
+inline bool otherThreadsAllAsleep()
+{
+    const std::string self = std::to_string(::syscall(SYS_gettid));
+    const auto allAsleep = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            const std::string id = entry.path().filename().string();
+            if (id != self && threadActivity(static_cast<pid_t>(std::stol(id))).state != 'S')
+                return false;
+        }
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!allAsleep()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // Waits until `count` (of the process's threads or descriptors) gives `expected` again: a joined

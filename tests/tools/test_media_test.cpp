@@ -302,7 +302,7 @@ TEST_P(DamagedCopies, areCutAtTheirSharesOfTheBytes) {
 TEST_P(DamagedCopies, haveTheirDamageAndNothingElse) {
   const std::vector<char> intact = readBytes(mediaPath(GetParam()));
   const std::size_t size = intact.size();
-  const std::size_t holeBegin = size * 30 / 100, holeEnd = std::min(size, holeBegin + 256 * 1024);
+  const std::size_t holeBegin = size * 30 / 100, holeEnd = holeBegin + std::min<std::size_t>(256 * 1024, size / 5);
   const std::size_t tailBegin = size * 90 / 100;
   struct Expected {
     const char* damage;

@@ -22,6 +22,8 @@ TEST(IntegrityText, LinesInTheSkinsLanguage)
                                    880};
     const IntegrityVerdict unplayable{IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed, 0, 0, {}, 0};
     const IntegrityVerdict long_{IntegrityClass::CutShort, UnplayableCause::NoCause, 7322, 3725, {}, 508};
+    // A cut file that states no more than it holds: how much is missing is unknown.
+    const IntegrityVerdict noTotal{IntegrityClass::CutShort, UnplayableCause::NoCause, 128.4, 128.4, {}, 1000};
 
     EXPECT_EQ(integrityLine({IntegrityStage::Checking, 425, {}}), "完整性：检查中 42%");
     EXPECT_EQ(integrityLine(finalReport(complete)), "完整性：可完整播放");
@@ -29,6 +31,7 @@ TEST(IntegrityText, LinesInTheSkinsLanguage)
     EXPECT_EQ(integrityLine(finalReport(damaged)), "完整性：3 处损坏 01:02–01:09 …");
     EXPECT_EQ(integrityLine(finalReport(unplayable)), "完整性：无法播放（文件头已损坏）");
     EXPECT_EQ(integrityLine(finalReport(long_)), "完整性：可播放至 1:02:05（共 2:02:02）");
+    EXPECT_EQ(integrityLine(finalReport(noTotal)), "完整性：可播放至 02:08（其后已截断）");
     EXPECT_EQ(integrityLine({IntegrityStage::Refining, 70, complete}), "完整性：可完整播放（细查中 7%）");
 }
 

@@ -20,7 +20,9 @@ constexpr std::array IntactMedia = {"h264_aac.mp4",    "video_audio_subs.mkv", "
                                     "audio_only.mp3",  "audio_only.wav",       "audio_cover.mp3",
                                     "video_only.mp4",  "size_change.ts"};
 
+// 64 lost clusters, but at most a fifth of the file, so that data follows the hole in small files too.
 constexpr std::size_t HoleBytes = 256 * 1024;
+constexpr int MostHolePercent = 20;
 constexpr std::size_t FlipStride = 997;
 constexpr std::size_t HeaderBytes = 4 * 1024;
 
@@ -54,7 +56,9 @@ std::vector<Damage> damages() {
     std::string name = (percent < 10 ? "cut0" : "cut") + std::to_string(percent);
     list.push_back({name, [percent](const Bytes& b) { return cutAt(b, percent); }});
   }
-  list.push_back({"hole30", [](const Bytes& b) { return zeroed(b, shareOf(b, 30), HoleBytes); }});
+  list.push_back({"hole30", [](const Bytes& b) {
+                    return zeroed(b, shareOf(b, 30), std::min(HoleBytes, shareOf(b, MostHolePercent)));
+                  }});
   list.push_back({"flip997", [](const Bytes& b) { return flippedFromTenPercent(b); }});
   list.push_back({"head4k", [](const Bytes& b) { return zeroed(b, 0, HeaderBytes); }});
   list.push_back({"tail10", [](const Bytes& b) { return zeroed(b, shareOf(b, 90), b.size()); }});

@@ -8,9 +8,9 @@ namespace movira::test_media {
 
 // Writes into `folder / "damaged"` the damaged copies of each intact medium of the set in
 // `folder`, the ways recovered files come back broken: cut short at 1, 10, 50, 90 and 99 % of
-// the bytes, a zero-filled hole of 256 KiB at 30 %, every 997th byte flipped from 10 % on, the
-// first 4 KiB zeroed and the last 10 % zeroed. A copy of "name.ext" is named "name.how.ext", so
-// that its extension is still the one the player sees.
+// the bytes, a zero-filled hole at 30 % (256 KiB, or a fifth of a smaller file), every 997th
+// byte flipped from 10 % on, the first 4 KiB zeroed and the last 10 % zeroed. A copy of
+// "name.ext" is named "name.how.ext", so that its extension is still the one the player sees.
 Status makeDamagedMedia(const std::filesystem::path& folder);
 
 }  // namespace movira::test_media

@@ -1,11 +1,10 @@
-#include "tests/engine/damaged_copies.h"
+#include "tests/engine/damage_truth.h"
 
 #include "engine/av_headers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,9 +12,6 @@
 
 namespace movira::test {
 namespace {
-
-constexpr std::int64_t HeadBytes = 4096;
-constexpr std::int64_t BytesBetweenFlips = 3000;
 
 std::vector<char> readAll(const std::string& path)
 {
@@ -46,46 +42,26 @@ void forEachPacket(const std::string& path, const std::function<void(double, dou
 
 }  // namespace
 
-ByteRange damagedBytes(Damage damage, std::int64_t size)
+ByteRange differingBytes(const std::string& original, const std::string& copy)
 {
-    switch (damage) {
-    case Damage::Intact:
-        return {};
-    case Damage::CutInHalf:
-        return {size / 2, size};
-    case Damage::HoleAt30Percent:
-        return {size * 3 / 10, std::min(size, size * 3 / 10 + HoleBytes)};
-    case Damage::BitFlipsFrom10:
-        return {size / 10, size};
-    case Damage::HeadZeroed:
-        return {0, std::min(size, HeadBytes)};
+    const std::vector<char> intact = readAll(original);
+    const std::vector<char> damaged = readAll(copy);
+    const std::size_t common = std::min(intact.size(), damaged.size());
+    ByteRange range;
+    bool found = false;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (intact[i] == damaged[i])
+            continue;
+        if (!found)
+            range.from = std::int64_t(i);
+        found = true;
+        range.to = std::int64_t(i) + 1;
     }
-    return {};
-}
-
-void writeDamagedCopy(const std::string& original, const std::string& copy, Damage damage)
-{
-    std::vector<char> bytes = readAll(original);
-    ASSERT_FALSE(bytes.empty()) << original;
-    const ByteRange range = damagedBytes(damage, std::int64_t(bytes.size()));
-    switch (damage) {
-    case Damage::Intact:
-        break;
-    case Damage::CutInHalf:
-        bytes.resize(std::size_t(range.from));
-        break;
-    case Damage::HoleAt30Percent:
-    case Damage::HeadZeroed:
-        std::fill(bytes.begin() + range.from, bytes.begin() + range.to, 0);
-        break;
-    case Damage::BitFlipsFrom10:
-        for (std::int64_t at = range.from; at < range.to; at += BytesBetweenFlips)
-            bytes[std::size_t(at)] = char(bytes[std::size_t(at)] ^ (1 << (at % 8)));
-        break;
+    if (damaged.size() < intact.size()) {
+        range.from = found ? range.from : std::int64_t(common);
+        range.to = std::int64_t(intact.size());
     }
-    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    ASSERT_TRUE(out.good()) << copy;
+    return range;
 }
 
 TimeRange packetTimesIn(const std::string& original, ByteRange bytes)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace movira {
+
+// Whether a file holds all the bytes that its container's own structure says it has.
+enum class ContainerExtent {
+    Unknown,  // the container states no length of its own (bare frames, program streams)
+    Whole,    // the structure ends where the file ends
+    Cut,      // the structure goes on past the file's last byte: the file was cut
+};
+
+// Reads the structure's length for the containers that state one: Matroska (its segment's size),
+// MP4/QuickTime (its top-level boxes), RIFF (WAV, AVI) and MPEG-TS (whole packets of fixed size).
+// `formatName` is the demuxer's name.
+ContainerExtent containerExtent(const std::string& path, const std::string& formatName);
+
+// The length of the ID3v2 tags that the file at `path` starts with; 0 when it starts with none.
+std::int64_t leadingTagsLength(const std::string& path);
+
+}  // namespace movira
