@@ -155,7 +155,7 @@ void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
     platform::setSizeLimits(handle_, minimum, resizable ? std::nullopt : std::optional(current));
 }
 
-int Window::showModal()
+int Window::showModal(OwnerEnabling enabling)
 {
     if (handle_ == platform::NoWindow)
         return closeCode_;
@@ -163,6 +163,8 @@ int Window::showModal()
     showWindow(true);
     if (owner != platform::NoWindow)
         platform::setWindowEnabled(owner, false);
+    if (enabling == OwnerEnabling::ByCaller)
+        owner = platform::NoWindow;
     auto quit = EventLoop::instance().run([this] { return handle_ == platform::NoWindow; },
                                           [this, owner](const platform::PostedMessage& posted) {
                                               if (posted.message == platform::WM_CLOSE && posted.window == handle_)

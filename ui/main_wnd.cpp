@@ -13,6 +13,7 @@
 #include "platform/window_registry.h"
 #include "platform/window_stacking.h"
 #include "platform/window_visibility.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/label.h"
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
@@ -86,16 +87,25 @@ CMainWnd::CMainWnd(platform::WindowHandle hostWindow, std::u16string playerImage
 
 CMainWnd::~CMainWnd()
 {
+    // Closed without closePreview (the system close command, the host gone, a quit message or an
+    // exception): the windows are gone and the file deleted before the host gets its input back,
+    // so that the host never acts on a file that is still being previewed.
+    closeWindows(0);
+    deletePreviewedFile();
     platform::setWindowEnabled(hostWindow_, true);
-    // Closed without closePreview (the system close command): no engine thread may outlive the
-    // video window it draws into.
+    platform::coUninitialize();
+    endProcessesByName(playerImageName_.c_str());
+}
+
+// The engine stops first: no engine thread may outlive the video window it draws into.
+void CMainWnd::closeWindows(std::intptr_t closeCode)
+{
     stopPlayer();
     integrity_.reset();
     videoWindow_.reset();
     endOverlay_.reset();
-    deletePreviewedFile();
-    platform::coUninitialize();
-    endProcessesByName(playerImageName_.c_str());
+    if (handle() != platform::NoWindow)
+        CXMLWnd::handleMessage(platform::WM_CLOSE, closeCode, 0);
 }
 
 void CMainWnd::initWindow()
@@ -112,11 +122,22 @@ void CMainWnd::initWindow()
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
     reportWindow_ = handle();
+    watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);
     fillLabels();
     // In front of the host, without staying above other windows.
     platform::setTopmost(handle(), true);
     platform::setTopmost(handle(), false);
+}
+
+// When the host's process ends (or crashes) under the preview, nobody is left to decide about
+// the file: the preview ends as on the system close command.
+void CMainWnd::watchHost()
+{
+    if (hostWindow_ == platform::NoWindow)
+        return;
+    toolkit::EventLoop::instance().watchForeignWindow(
+        hostWindow_, [window = handle()] { platform::postMessage(window, platform::WM_CLOSE, 0, 0); });
 }
 
 void CMainWnd::findControls()
@@ -606,6 +627,10 @@ std::intptr_t CMainWnd::handleMessage(platform::MessageId message, std::intptr_t
     }
     if (message == toolkit::WM_WINDOWPOSCHANGED)
         placeVideoWindow();
+    if (message == platform::WM_CLOSE) {
+        closeWindows(wParam);
+        return 0;
+    }
     return CXMLWnd::handleMessage(message, wParam, lParam);
 }
 
