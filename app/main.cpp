@@ -43,6 +43,7 @@ void runPreview(platform::WindowHandle host)
 int main()
 {
     platform::initX11Threads();
+    platform::endProcessOnDisplayLoss(DisplayLostExitCode);
     platform::quietSoundSystemMessages();
     if (!SingleInstanceGuard::acquire())
         return 0;

@@ -7,6 +7,7 @@
 #include "tests/engine/damaged_copies.h"
 #include "tests/support/xvfb_environment.h"
 
+#include "app/host_link.h"
 #include "platform/posted_messages.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
@@ -411,6 +412,30 @@ TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZ
         << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_FALSE(fs::exists(session.previewedFile()));
     EXPECT_TRUE(pump([&] { return !platform::isWindow(session.playerWindow()); }, 5s)) << "the window was left";
+}
+
+// Keeps the test process going once its X server is gone, where Xlib would end it at the next
+// request; every request on the broken connection then does nothing.
+void surviveDisplayLoss()
+{
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(platform::display(), [](Display*, void*) {}, nullptr);
+}
+
+// The X server goes away under the preview: nobody can be asked about the file any more, so the
+// player ends at once with an exit code of its own, leaves the file where it is and dumps no core.
+TEST_F(PlayerEndToEnd, WhenTheXServerGoesThePlayerExitsWithItsOwnCodeAndKeepsTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    surviveDisplayLoss();
+    XvfbEnvironment::server().kill();
+
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value()) << "the player outlived the X server";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status)
+                                    << (WCOREDUMP(*status) ? " with a core dump" : "");
+    EXPECT_EQ(WEXITSTATUS(*status), DisplayLostExitCode);
+    EXPECT_TRUE(fs::exists(session.previewedFile()));
 }
 
 // Another X client may post only what the host protocol needs (the start, and the restore of a

@@ -15,10 +15,12 @@ namespace movira::test {
 // connection, which closes at process exit: a server ended earlier would make Xlib end the process.
 class XvfbEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(server().running()) << server().error(); }
+
+    static Xvfb& server()
     {
-        static Xvfb server;
-        ASSERT_TRUE(server.running()) << server.error();
+        static Xvfb instance;
+        return instance;
     }
 };
 
