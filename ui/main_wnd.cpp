@@ -58,9 +58,10 @@ void initialiseMediaLibraryOnce()
     (void)initialised;
 }
 
-std::string utf8(std::u16string_view text)
+// A text of the host's as the labels show it.
+std::string shown(std::u16string_view text)
 {
-    return platform::utf16ToUtf8(text);
+    return platform::utf16ToShownUtf8(text);
 }
 
 int toInt32(std::int64_t value)
@@ -194,13 +195,13 @@ void CMainWnd::showVideoWindow(bool show)
 void CMainWnd::fillLabels()
 {
     if (msgIcon_)
-        msgIcon_->setBkImage(utf8(request_.file_icon_));
+        msgIcon_->setBkImage(shown(request_.file_icon_));
     if (msgFileInfo_)
-        msgFileInfo_->setText(utf8(request_.title_text_));
-    offsetLabel_->setText(utf8(request_.offset_));
-    dataViewLabel_->setText(utf8(request_.data_));
-    textLabel_->setText(utf8(request_.text_));
-    fileInfoLabel_->setText(utf8(request_.file_info_));
+        msgFileInfo_->setText(shown(request_.title_text_));
+    offsetLabel_->setText(shown(request_.offset_));
+    dataViewLabel_->setText(shown(request_.data_));
+    textLabel_->setText(shown(request_.text_));
+    fileInfoLabel_->setText(shown(request_.file_info_));
 }
 
 void CMainWnd::selectViewTab(ViewTab tab)
@@ -237,17 +238,17 @@ void CMainWnd::startPreview(bool audioDisplay)
 
 void CMainWnd::startIntegrityCheck()
 {
-    if (integrity_ || filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+    if (integrity_ || filePath_.empty() || !platform::pathExists(toAnsi(filePath_)))
         return;
     integrity_ = std::make_unique<IntegrityDisplay>(
-        IntegrityDisplay::Places{fileInfoLabel_, utf8(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
+        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
         hostWindow_);
     integrity_->start(toAnsi(filePath_));
 }
 
 bool CMainWnd::beginOpen(bool audioDisplay)
 {
-    if (filePath_.empty() || !platform::isRegularFile(utf8(filePath_)))
+    if (filePath_.empty() || !platform::isRegularFile(toAnsi(filePath_)))
         return false;
     if (!player_) {
         player_ = std::make_unique<PlayerController>();
@@ -368,7 +369,7 @@ void CMainWnd::stopPlayer()
 
 void CMainWnd::deletePreviewedFile()
 {
-    if (!filePath_.empty() && platform::pathExists(utf8(filePath_)))
+    if (!filePath_.empty() && platform::pathExists(toAnsi(filePath_)))
         deleteFileForcibly(filePath_);
 }
 

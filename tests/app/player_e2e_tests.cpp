@@ -549,6 +549,33 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     fs::remove_all(pattern);
 }
 
+// A recovered file's name in a legacy encoding (GBK here) reaches the open and the deletion byte
+// for byte. Beside it lies the file its bytes would name had each undecodable one become U+FFFD:
+// that one is neither played nor deleted.
+TEST_F(PlayerEndToEnd, PreviewsAndDeletesAFileNamedInGbkAndNotItsLookAlike)
+{
+    char pattern[] = "/tmp/movira-e2e-gbk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path legacy = fs::path(pattern) / "\xCA\xD3\xC6\xB5.mp4";  // "视频" in GBK
+    const fs::path lookAlike = fs::path(pattern) / "\uFFFD\uFFFD\u01B5.mp4";
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4", legacy);
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "random.bin", lookAlike);
+
+    ASSERT_TRUE(session.startOn(legacy.string()));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart();
+    EXPECT_TRUE(waitForPage(MediaPage)) << "the file was not played";
+    EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("close");
+    ASSERT_TRUE(session.waitClosed());
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_TRUE(fs::exists(lookAlike));
+    fs::remove_all(pattern);
+}
+
 // The integrity check of an intact file: the host hears "complete", the file-information tab
 // says so above the host's text, and the seek slider carries no warning mark.
 TEST_F(PlayerEndToEnd, AnIntactFileIsReportedCompleteOnTheInfoTabAndToTheHost)

@@ -231,6 +231,57 @@ TEST_F(WindowServices, ForegroundAndTopmostWithoutWindowManager)
     XFree(children);
 }
 
+// What a window manager shows of itself: the root names a check window that names itself.
+class WindowManagerPresence {
+public:
+    explicit WindowManagerPresence(ForeignClient& client) : client_(client), check_(client.createWindow())
+    {
+        setCheck(DefaultRootWindow(client_.get()));
+        setCheck(check_);
+        XSync(client_.get(), False);
+    }
+    ~WindowManagerPresence()
+    {
+        XDeleteProperty(client_.get(), DefaultRootWindow(client_.get()),
+                        XInternAtom(client_.get(), "_NET_SUPPORTING_WM_CHECK", False));
+        XDestroyWindow(client_.get(), check_);
+        XSync(client_.get(), False);
+    }
+
+private:
+    void setCheck(Window on)
+    {
+        XChangeProperty(client_.get(), on, XInternAtom(client_.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&check_), 1);
+    }
+    ForeignClient& client_;
+    Window check_;
+};
+
+// A minimised or maximised window of a running player is unmapped or not yet managed when a
+// second player brings it forward: only its ABOVE state may change, the rest is the manager's.
+TEST_F(WindowServices, TopmostOnAnUnmappedWindowChangesOnlyItsAboveState)
+{
+    WindowManagerPresence manager(client);
+    Display* dpy = client.get();
+    const long hidden = long(XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False));
+    const long maximised = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    const long above = long(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False));
+    long initial[] = {hidden, maximised};
+    XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(initial), 2);
+    XSync(dpy, False);
+
+    for (bool topmost : {true, true, false, false}) {
+        setTopmost(window, topmost);
+        XSync(display(), False);
+        std::vector<long> expected{hidden, maximised};
+        if (topmost)
+            expected.push_back(above);
+        EXPECT_EQ(longProperty(dpy, window, "_NET_WM_STATE"), expected) << "topmost " << topmost;
+    }
+}
+
 TEST_F(WindowServices, WorkAreaAndCursor)
 {
     Display* dpy = client.get();
