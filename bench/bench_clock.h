@@ -6,20 +6,36 @@
 
 namespace movira::bench {
 
-// CPU seconds (user and system) the whole process has used so far.
-inline double cpuSeconds()
+// CPU seconds (user and system) used so far, and how often the threads went to sleep to be
+// woken later (voluntary context switches).
+struct ProcessUsage {
+    double cpuSeconds;
+    long voluntarySwitches;
+};
+
+inline ProcessUsage usageOf(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    getrusage(who, &usage);
+    return {usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6,
+            usage.ru_nvcsw};
 }
 
-// CPU seconds the calling thread has used so far.
-inline double threadCpuSeconds()
+// The whole process, ended threads included.
+inline ProcessUsage processUsage()
 {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    return usageOf(RUSAGE_SELF);
+}
+
+// The calling thread.
+inline ProcessUsage threadUsage()
+{
+    return usageOf(RUSAGE_THREAD);
+}
+
+inline double cpuSeconds()
+{
+    return processUsage().cpuSeconds;
 }
 
 inline double peakResidentMiB()

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "bench/bench_clock.h"
+#include "engine/frame_timing.h"
 #include "engine/player_controller.h"
 #include "engine/seek_request.h"
 
@@ -16,35 +17,52 @@ using namespace std::chrono_literals;
 
 constexpr double SteadyAfterSeconds = 2.0;
 constexpr double GiveUpSeconds = 60.0;
+constexpr double PausedSeconds = 5.0;
 constexpr int SeekTargets[] = {12, 4, 16, 8, 2, 10};
 
 struct EndWatch {
     std::atomic<bool> ended{false};
+    std::atomic<double> duration{0.0};
 
-    static void record(void* watch, PlayerReport kind, double, double)
+    static void record(void* watch, PlayerReport kind, double, double duration)
     {
-        if (kind == PlayerReport::Ended)
-            static_cast<EndWatch*>(watch)->ended = true;
+        auto* self = static_cast<EndWatch*>(watch);
+        if (kind == PlayerReport::Opened)
+            self->duration = duration;
+        else if (kind == PlayerReport::Ended)
+            self->ended = true;
     }
 };
 
-bool pictureShown(const SyncState& sync)
+// The player's use of the machine so far: the whole process less this probing thread.
+struct PlayerUsage {
+    double cpu;
+    long wakeups;
+
+    static PlayerUsage now()
+    {
+        const ProcessUsage process = processUsage();
+        const ProcessUsage probe = threadUsage();
+        return {process.cpuSeconds - probe.cpuSeconds, process.voluntarySwitches - probe.voluntarySwitches};
+    }
+};
+
+const FrameTiming* timingOf(PlayerController& player)
 {
-    return !std::isnan(sync.videoClock.pts());
+    return player.sync() ? player.sync()->frameTiming.load() : nullptr;
 }
 
-// The first picture of the current video serial is on screen.
-bool pictureOfSerialShown(PlaybackState& playback, const SyncState& sync, int oldSerial)
+int drawnCount(PlayerController& player)
 {
-    const int serial = playback.videoQueue.serial();
-    return serial != oldSerial && sync.videoClock.serial() == serial && pictureShown(sync);
+    const FrameTiming* timing = timingOf(player);
+    return timing ? timing->drawnCount.load() : 0;
 }
 
 double timeFirstPicture(PlayerController& player)
 {
     const double start = wallSeconds();
     player.resume();
-    while (!pictureShown(*player.sync()) && wallSeconds() - start < GiveUpSeconds)
+    while (drawnCount(player) == 0 && wallSeconds() - start < GiveUpSeconds)
         std::this_thread::sleep_for(200us);
     return (wallSeconds() - start) * 1000.0;
 }
@@ -71,15 +89,33 @@ void timeSeeks(PlayerController& player, PlaybackFigures& figures)
         const int oldSerial = playback.videoQueue.serial();
         const double start = wallSeconds();
         seekToSecond(playback, target);
-        while (!pictureOfSerialShown(playback, *player.sync(), oldSerial) && wallSeconds() - start < 5.0)
+        auto drawn = [&] {
+            const int serial = playback.videoQueue.serial();
+            const FrameTiming* timing = timingOf(player);
+            return serial != oldSerial && timing && timing->drawnSerial == serial;
+        };
+        while (!drawn() && wallSeconds() - start < 5.0)
             std::this_thread::sleep_for(200us);
         figures.seekMs.push_back((wallSeconds() - start) * 1000.0);
     }
 }
 
+void measurePause(PlayerController& player, PlaybackFigures& figures)
+{
+    player.pause();
+    std::this_thread::sleep_for(500ms);  // what was in flight settles
+    const PlayerUsage before = PlayerUsage::now();
+    const double start = wallSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(PausedSeconds));
+    const PlayerUsage after = PlayerUsage::now();
+    const double seconds = wallSeconds() - start;
+    figures.pausedCpuShare = (after.cpu - before.cpu) / seconds;
+    figures.pausedWakeupsPerSecond = double(after.wakeups - before.wakeups) / seconds;
+}
+
 }  // namespace
 
-PlaybackFigures measurePlayback(const std::string& path, int width, int height)
+PlaybackFigures measurePlayback(const std::string& path, int width, int height, bool withSeeks)
 {
     PlaybackFigures figures;
     EndWatch watch;
@@ -89,18 +125,28 @@ PlaybackFigures measurePlayback(const std::string& path, int width, int height)
     if (player.open(path, DisplayMode::Automatic) != 1)
         return figures;
 
-    // The probe's own polling on this thread is not the player's cost.
-    const double cpuBefore = cpuSeconds() - threadCpuSeconds();
+    const PlayerUsage before = PlayerUsage::now();
     const double start = wallSeconds();
     figures.firstPictureMs = timeFirstPicture(player);
     playToTheEnd(player, watch, figures, start);
     figures.playedSeconds = wallSeconds() - start;
-    figures.cpuSeconds = cpuSeconds() - threadCpuSeconds() - cpuBefore;
+    const PlayerUsage after = PlayerUsage::now();
+    figures.cpuSeconds = after.cpu - before.cpu;
+    figures.wakeupsPerSecond = double(after.wakeups - before.wakeups) / figures.playedSeconds;
     figures.ended = watch.ended;
+    figures.mediaSeconds = watch.duration;
+    if (const FrameTiming* timing = timingOf(player)) {
+        figures.drawnPictures = timing->drawnCount;
+        figures.latePictures = timing->lateCount;
+    }
     figures.peakResidentMiB = peakResidentMiB();
 
-    player.play();
-    timeSeeks(player, figures);
+    if (withSeeks) {
+        player.play();
+        timeSeeks(player, figures);
+        measurePause(player, figures);
+        figures.peakResidentAfterSeeksMiB = peakResidentMiB();
+    }
     player.stop();
     return figures;
 }

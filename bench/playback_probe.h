@@ -6,17 +6,25 @@
 namespace movira::bench {
 
 struct PlaybackFigures {
-    bool ended = false;           // the end of the file was reported
-    double playedSeconds = 0.0;   // wall time from resume to the end report
-    double cpuSeconds = 0.0;      // CPU time of the player's threads over the same span
-    double firstPictureMs = -1.0; // resume to the first picture on screen
-    double peakResidentMiB = 0.0;
+    bool ended = false;            // the end of the file was reported
+    double playedSeconds = 0.0;    // wall time from resume to the end report
+    double mediaSeconds = 0.0;     // the file's duration as the player reported it
+    double cpuSeconds = 0.0;       // CPU time of the player's threads over the same span
+    double wakeupsPerSecond = 0.0; // the player's threads' voluntary context switches per second
+    int drawnPictures = 0;         // pictures drawn over the same span
+    int latePictures = 0;          // of which drawn more than half a frame after they were due
+    double firstPictureMs = -1.0;  // resume to the first picture drawn
+    double peakResidentMiB = 0.0;  // after playing to the end
     std::vector<double> audioMinusVideoMs;  // sampled once playback is steady
-    std::vector<double> seekMs;             // request to the first picture of the new position
+    // With seeks only:
+    std::vector<double> seekMs;     // request to the first picture of the new position drawn
+    double pausedCpuShare = -1.0;   // share of one core used over 5 s paused
+    double pausedWakeupsPerSecond = -1.0;
+    double peakResidentAfterSeeksMiB = 0.0;
 };
 
-// Plays the file once from start to end headless into an output of width × height, then plays it
-// again with seeks.
-PlaybackFigures measurePlayback(const std::string& path, int width, int height);
+// Plays the file once from start to end headless into an output of width × height; with seeks,
+// then plays it again with seeks and a pause.
+PlaybackFigures measurePlayback(const std::string& path, int width, int height, bool withSeeks);
 
 }  // namespace movira::bench

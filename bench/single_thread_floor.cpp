@@ -7,6 +7,7 @@
 
 #include "bench/bench_clock.h"
 #include "engine/av_handles.h"
+#include "engine/picture_scaler.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -60,7 +61,7 @@ public:
         sws_freeContext(scaler_);
         if (overlay_)
             SDL_FreeYUVOverlay(overlay_);
-        if (stage_ == FloorStage::Overlay)
+        if (stage_ == FloorStage::Overlay || stage_ == FloorStage::ScaledOverlay)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     PictureSink(const PictureSink&) = delete;
@@ -70,12 +71,16 @@ public:
     {
         if (stage_ == FloorStage::Decode)
             return true;
+        const SDL_Rect place = fitInto(frame.width, frame.height, width_, height_);
+        const bool scaled = stage_ == FloorStage::ScaledOverlay;
+        const int targetWidth = scaled ? place.w : frame.width;
+        const int targetHeight = scaled ? place.h : frame.height;
         scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                       frame.width, frame.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                       nullptr);
+                                       targetWidth, targetHeight, AV_PIX_FMT_YUV420P,
+                                       scaled ? ScaleFilter : SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!scaler_)
             return false;
-        return stage_ == FloorStage::Convert ? convertToBuffer(frame) : showAsOverlay(frame);
+        return stage_ == FloorStage::Convert ? convertToBuffer(frame) : showAsOverlay(frame, place, targetWidth, targetHeight);
     }
 
 private:
@@ -93,7 +98,7 @@ private:
         return true;
     }
 
-    bool showAsOverlay(const AVFrame& frame)
+    bool showAsOverlay(const AVFrame& frame, SDL_Rect place, int overlayWidth, int overlayHeight)
     {
         if (!overlay_) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
@@ -102,7 +107,7 @@ private:
             SDL_Surface* screen = SDL_SetVideoMode(width_, height_, 32, SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL);
             if (!screen)
                 return false;
-            overlay_ = SDL_CreateYUVOverlay(frame.width, frame.height, SDL_YV12_OVERLAY, screen);
+            overlay_ = SDL_CreateYUVOverlay(overlayWidth, overlayHeight, SDL_YV12_OVERLAY, screen);
             if (!overlay_)
                 return false;
         }
@@ -112,7 +117,6 @@ private:
         int pitches[] = {overlay_->pitches[0], overlay_->pitches[2], overlay_->pitches[1]};
         sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, pitches);
         SDL_UnlockYUVOverlay(overlay_);
-        SDL_Rect place = fitInto(frame.width, frame.height, width_, height_);
         SDL_DisplayYUVOverlay(overlay_, &place);
         return true;
     }
@@ -184,22 +188,28 @@ FloorResult measureFloor(const std::string& path, FloorStage stage, int width, i
     FramePtr frame(av_frame_alloc());
     const double cpuBefore = cpuSeconds();
     bool ok = true;
-    while (ok && av_read_frame(input.get(), packet.get()) >= 0) {
-        const bool isVideo = packet->stream_index == videoIndex;
-        AVCodecContext* codec = isVideo ? video.get() : packet->stream_index == audioIndex ? audio.get() : nullptr;
-        if (codec && avcodec_send_packet(codec, packet.get()) >= 0) {
-            while (ok && avcodec_receive_frame(codec, frame.get()) >= 0) {
-                if (isVideo) {
-                    ok = pictures.take(*frame);
-                    ++result.pictures;
-                } else {
-                    sound.take(*frame);
-                }
-                av_frame_unref(frame.get());
+    // Sends the packet (null: the end) and takes every frame the decoder gives back.
+    auto decode = [&](AVCodecContext* codec, const AVPacket* sent) {
+        const bool isVideo = codec == video.get();
+        if (!codec || avcodec_send_packet(codec, sent) < 0)
+            return;
+        while (ok && avcodec_receive_frame(codec, frame.get()) >= 0) {
+            if (isVideo) {
+                ok = pictures.take(*frame);
+                ++result.pictures;
+            } else {
+                sound.take(*frame);
             }
+            av_frame_unref(frame.get());
         }
+    };
+    while (ok && av_read_frame(input.get(), packet.get()) >= 0) {
+        const int index = packet->stream_index;
+        decode(index == videoIndex ? video.get() : index == audioIndex ? audio.get() : nullptr, packet.get());
         av_packet_unref(packet.get());
     }
+    decode(video.get(), nullptr);
+    decode(audio.get(), nullptr);
     result.cpuSeconds = cpuSeconds() - cpuBefore;
     result.ok = ok;
     return result;

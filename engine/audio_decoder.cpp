@@ -145,8 +145,7 @@ void AudioDecoder::timeFrame()
 // The frame's byte count in the device format with output pointing at it; 0 to skip the frame.
 int AudioDecoder::convertStep()
 {
-    const int sourceRate = resampler_.sourceFormat().sampleRate;
-    const int wanted = wantedSampleCount(*sync_, frame_->nb_samples, sourceRate);
+    const int wanted = wantedSampleCount(*sync_, frame_->nb_samples);
     const uint8_t* bytes = nullptr;
     const int size = resampler_.convert(*frame_, wanted, &bytes);
     if (size <= 0)

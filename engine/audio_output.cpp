@@ -65,9 +65,6 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
     if (bufferSize != -1)
         SDL_PauseAudio(0);
     hardwareBufferSize_ = bufferSize;
-    const int bytesPerSecond = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, deviceFormat_.sampleRate,
-                                                          deviceFormat_.sampleFormat, 1);
-    const double threshold = bytesPerSecond > 0 ? 2.0 * bufferSize / bytesPerSecond : 0.0;
 
     if (playback_ && playback_ != &playback)
         destroy();
@@ -75,7 +72,6 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
     sync_ = &sync;
     if (!averager_) {
         averager_ = std::make_unique<DriftAverager>();
-        averager_->threshold = threshold;
         averager_->syncState = &sync;
         sync.averager = averager_.get();
     }

@@ -1,5 +1,6 @@
 #include "engine/demuxer.h"
 
+#include <chrono>
 #include <cstdint>
 
 #include "engine/audio_stall_watch.h"
@@ -13,15 +14,14 @@ namespace movira {
 
 namespace {
 
-constexpr unsigned ReaderWaitMicroseconds = 10'000;
+// A read that failed without reaching the end (a real-time input with nothing yet, a damaged
+// stretch) is tried again after this long.
+constexpr unsigned RetryMicroseconds = 10'000;
+// The longest wait of the reader, so that the audio stall watch keeps looking while it waits.
+constexpr auto StallCheckPeriod = std::chrono::milliseconds(500);
 // Reads failing this many times in a row without reaching the end mean a damaged input whose
 // remaining packets cannot be reached: the reader treats it as the end.
 constexpr int MaxFailedReads = 100;
-
-void readerWait()
-{
-    av_usleep(ReaderWaitMicroseconds);
-}
 
 bool isCoverPicture(const AVStream* stream)
 {
@@ -58,6 +58,17 @@ bool queuesAreFull(const PlaybackState& playback)
                    && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex)));
 }
 
+// Waits until `done` holds or a request needs the reader: an abort, a seek or a change of pause.
+template <typename Done>
+void waitUntil(PlaybackState& playback, Done done)
+{
+    playback.wake.waitFor(
+        [&] {
+            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.lastPaused;
+        },
+        StallCheckPeriod);
+}
+
 void followPause(PlaybackState& playback)
 {
     const bool paused = playback.paused;
@@ -82,10 +93,12 @@ void queueCoverPicture(PlaybackState& playback)
 
 // A seek made while paused shows one picture of the new position: the refresh shows it while
 // playback and the clocks stay paused. Without moving pictures there is nothing to step to.
-void stepAfterSeek(SyncState& sync)
+void stepAfterSeek(PlaybackState& playback, SyncState& sync)
 {
-    if (FrameTiming* timing = sync.frameTiming.load(); timing && sync.movingPictures)
+    if (FrameTiming* timing = sync.frameTiming.load(); timing && sync.movingPictures) {
         timing->step = true;
+        playback.wake.notify();  // the paused decoder and refresh wait for the step
+    }
 }
 
 void carryOutSeek(PlaybackState& playback, SyncState& sync)
@@ -94,7 +107,7 @@ void carryOutSeek(PlaybackState& playback, SyncState& sync)
         sync.resetExternalAfterSeek(playback.seekFlags, playback.seekTarget);
     playback.seekRequest = false;
     if (playback.paused)
-        stepAfterSeek(sync);
+        stepAfterSeek(playback, sync);
     if (isCoverPicture(playback.video.stream))
         queueCoverPicture(playback);
 }
@@ -138,7 +151,7 @@ public:
         if (result_ == AVERROR_EOF || (io && (avio_feof(io) || io->error))
             || (result_ != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
             return true;
-        readerWait();
+        av_usleep(RetryMicroseconds);
         return false;
     }
 
@@ -170,16 +183,16 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
         }
         giveUpStalledAudio(playback, audioWatch);
         if (buffering < 1 && queuesAreFull(playback)) {
-            readerWait();
+            waitUntil(playback, [&] { return !queuesAreFull(playback); });
             continue;
         }
         if (eof) {
             // The end packets went out once when the end was reached; now the queues drain.
-            readerWait();
             if (queuedBytes(playback) <= 0) {
                 playback.ended = true;
                 return AVERROR_EOF;
             }
+            waitUntil(playback, [&] { return queuedBytes(playback) <= 0; });
             continue;
         }
         eof = reader.readOne();

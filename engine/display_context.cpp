@@ -5,7 +5,6 @@
 
 extern "C" {
 #include <libavutil/log.h>
-#include <libswscale/swscale.h>
 }
 
 namespace movira {
@@ -23,11 +22,6 @@ int surfaceDepth()
 }
 
 }  // namespace
-
-DisplayContext::~DisplayContext()
-{
-    sws_freeContext(scaler);
-}
 
 int DisplayContext::openSurface(const PictureSlot* slot)
 {

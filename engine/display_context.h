@@ -10,8 +10,6 @@
 #include "engine/display_rect.h"
 #include "engine/picture_slot.h"
 
-struct SwsContext;
-
 namespace movira {
 
 // The output window's size in pixels; 0 × 0 when there is no window to ask.
@@ -26,15 +24,14 @@ struct DisplaySurface {
     int width = 0;                    // size of the surface last obtained
     int height = 0;
     SDL_Surface* surface = nullptr;   // owned by SDL
-    DisplayRect lastPictureRect;      // where the last picture went; its border is cleared on change
+    DisplayRect lastPictureRect;      // where the last picture went
     const PictureSlot* lastPicture = nullptr;  // the slot shown last, for drawing it again
 };
 
-// State shared by the drawing operations: the surface, the picture's default size, the
-// conversion's cached scaler and the waveform.
+// State shared by the drawing operations: the surface, the picture's default size and the
+// waveform.
 struct DisplayContext {
     explicit DisplayContext(WindowSize windowSize) : window(windowSize) {}
-    ~DisplayContext();
     DisplayContext(const DisplayContext&) = delete;
     DisplayContext& operator=(const DisplayContext&) = delete;
 
@@ -52,7 +49,6 @@ struct DisplayContext {
     int defaultHeight = 0;
     const WindowSize window;  // size at creation
     DisplaySurface surface;
-    SwsContext* scaler = nullptr;  // used by the video decoder thread only
     AudioVisualiser visualiser;    // used by the refresh thread only
 };
 

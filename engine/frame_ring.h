@@ -21,14 +21,20 @@ public:
     // Producer: waits while `limit` slots are filled. Returns true when there is room, false when
     // the stream's queue was aborted.
     bool waitForRoom(const PacketFifo& queue);
-    // Producer: hands the filled slot to the consumer. Wakes nobody.
+    // Producer: hands the filled slot to the consumer and wakes it.
     void publish();
     // Consumer: frees the current slot for the producer and wakes it.
     void advance();
     // Producer on a flush: waits until the consumer has taken every slot or the queue is aborted.
     void waitUntilEmpty(const PacketFifo& queue);
-    // Wakes a waiting producer so that it looks at its queue's abort request again: whoever aborts
-    // the queue calls this afterwards.
+    // Consumer: waits up to `seconds` for a filled slot. Returns early once the queue is aborted
+    // and wake() was called.
+    void waitForSlot(const PacketFifo& queue, double seconds);
+    // Consumer: waits `seconds` unless the queue is aborted and wake() is called, whatever is
+    // published meanwhile (the current slot is not due yet).
+    void waitUnlessAborted(const PacketFifo& queue, double seconds);
+    // Wakes a waiting producer or consumer so that it looks at its queue's abort request again:
+    // whoever aborts the queue calls this afterwards.
     void wake();
 
     int count() const { return count_.load(); }

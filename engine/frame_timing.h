@@ -29,6 +29,11 @@ struct FrameTiming {
     std::atomic<double> lastPts{0.0};
     // The last plausible picture-to-picture difference, seconds.
     std::atomic<double> lastDuration{0.0};
+    // Pictures drawn, the serial of the last one, and how many were drawn more than half a frame
+    // after they were due; written by the refresh, read by whoever watches the pace.
+    std::atomic<int> drawnCount{0};
+    std::atomic<int> drawnSerial{-1};
+    std::atomic<int> lateCount{0};
     // Not owned; its frameTiming link points back here while both exist.
     std::atomic<SyncState*> syncState{nullptr};
 };

@@ -25,6 +25,16 @@ bool openAndStart(AVFormatContext* input, int index, StreamDecoder& decoder, Pac
     return true;
 }
 
+// One thread decodes full HD in real time at the least cost; larger pictures get as many threads
+// as FFmpeg finds cores for (0), or they fall behind.
+int decoderThreads(const AVCodecParameters& parameters)
+{
+    constexpr int64_t FullHdPixels = 1920 * 1088;
+    const bool large = parameters.codec_type == AVMEDIA_TYPE_VIDEO
+                       && int64_t{parameters.width} * parameters.height > FullHdPixels;
+    return large ? 0 : 1;
+}
+
 }  // namespace
 
 FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt)
@@ -103,6 +113,7 @@ int openStreamDecoder(AVFormatContext* input, int index, StreamDecoder& out)
     codec->codec_id = decoder->id;
     // Timestamps reach the decoder in the stream's time base.
     codec->pkt_timebase = stream->time_base;
+    codec->thread_count = decoderThreads(*stream->codecpar);
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return -1;
     stream->discard = AVDISCARD_DEFAULT;

@@ -79,36 +79,54 @@ int PacketFifo::putFlushMarker()
     return putLocked(&marker, true);
 }
 
-int PacketFifo::get(AVPacket* packet, int* serial)
+int PacketFifo::get(AVPacket* packet, int* serial, std::atomic<bool>* busy)
 {
-    std::unique_lock lock(mutex_);
-    condition_.wait(lock, [this] { return abortRequest_ || !nodes_.empty(); });
-    if (abortRequest_)
-        return -1;
-    Node& node = nodes_.front();
-    packetCount_ -= 1;
-    byteSize_ -= node.packet.size + PacketChargeBytes;
-    if (serial)
-        *serial = node.serial;
-    av_packet_unref(packet);
-    av_packet_move_ref(packet, &node.packet);
-    nodes_.pop_front();
+    {
+        std::unique_lock lock(mutex_);
+        condition_.wait(lock, [this] { return abortRequest_ || !nodes_.empty(); });
+        if (abortRequest_)
+            return -1;
+        if (busy)
+            *busy = true;
+        Node& node = nodes_.front();
+        packetCount_ -= 1;
+        byteSize_ -= node.packet.size + PacketChargeBytes;
+        if (serial)
+            *serial = node.serial;
+        av_packet_unref(packet);
+        av_packet_move_ref(packet, &node.packet);
+        nodes_.pop_front();
+    }
+    signalRoom();
     return 1;
 }
 
 void PacketFifo::flush()
 {
-    std::lock_guard lock(mutex_);
-    nodes_.clear();
-    packetCount_ = 0;
-    byteSize_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        nodes_.clear();
+        packetCount_ = 0;
+        byteSize_ = 0;
+    }
+    signalRoom();
 }
 
 void PacketFifo::abort()
 {
-    std::lock_guard lock(mutex_);
-    abortRequest_ = true;
-    condition_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        abortRequest_ = true;
+        condition_.notify_all();
+    }
+    signalRoom();
+}
+
+// Outside mutex_: a producer waiting on the signal reads only the atomic counters.
+void PacketFifo::signalRoom()
+{
+    if (roomSignal_)
+        roomSignal_->notify();
 }
 
 void PacketFifo::clearAbort()

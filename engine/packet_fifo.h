@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "engine/wake_signal.h"
+
 namespace movira {
 
 // Every queued packet is charged this many bytes on top of its payload, so that even an empty
@@ -27,7 +29,9 @@ bool isFlushMarker(const AVPacket& packet);
 // One producer and one consumer. A new queue is aborted (refuses packets) until it is started.
 class PacketFifo {
 public:
-    PacketFifo() = default;
+    // roomSignal, when given, is notified whenever room is made (a packet taken, the queue flushed)
+    // or the queue is aborted, so that a producer of several queues can wait for room in any.
+    explicit PacketFifo(WakeSignal* roomSignal = nullptr) : roomSignal_(roomSignal) {}
     ~PacketFifo();
     PacketFifo(const PacketFifo&) = delete;
     PacketFifo& operator=(const PacketFifo&) = delete;
@@ -40,8 +44,10 @@ public:
     // Starts a new serial: 0, or -1 when the queue is aborted. A seek calls flush() and then this.
     int putFlushMarker();
     // Waits for the oldest packet and moves it into `packet` (whose previous data is released):
-    // 1 with a packet, -1 as soon as the queue is aborted, even if packets remain.
-    int get(AVPacket* packet, int* serial = nullptr);
+    // 1 with a packet, -1 as soon as the queue is aborted, even if packets remain. `busy`, when
+    // given, is raised under the queue's lock as the packet leaves it, so that whoever finds the
+    // queue emptied also finds its consumer busy with the last packet.
+    int get(AVPacket* packet, int* serial = nullptr, std::atomic<bool>* busy = nullptr);
     // Drops every queued packet; the serial and the abort request stay as they are.
     void flush();
     // Refuses packets from now on and wakes a waiting consumer.
@@ -73,6 +79,9 @@ private:
 
     // The caller holds mutex_. On failure the packet stays the caller's.
     int putLocked(AVPacket* packet, bool isMarker);
+    void signalRoom();
+
+    WakeSignal* const roomSignal_;
 
     std::mutex mutex_;
     std::condition_variable condition_;

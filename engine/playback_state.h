@@ -2,6 +2,7 @@
 
 #include "engine/av_handles.h"
 #include "engine/packet_fifo.h"
+#include "engine/wake_signal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +26,8 @@ struct StreamDecoder {
 
 // The per-file record of the engine: the opened input, the chosen streams with their decoders, the
 // three packet queues, and the flags and seek fields through which the threads of one playback talk
-// to each other. Each flag is written by one side and polled by the others without a lock.
+// to each other. Each flag is written by one side and read by the others without a lock; a thread
+// that waits for a flag or for room in a queue waits on `wake`, which every change notifies.
 class PlaybackState {
 public:
     // A record with no input whose three queues refuse packets until started; null when out of
@@ -38,6 +40,9 @@ public:
     PlaybackState(const PlaybackState&) = delete;
     PlaybackState& operator=(const PlaybackState&) = delete;
 
+    // Notified by the request and pause flags below and by the queues when room is made or they
+    // are aborted. Declared first: the flags and queues hold on to it.
+    WakeSignal wake;
     // Set by openInput before any engine thread starts.
     DisplayMode displayMode = DisplayMode::Automatic;
     // av_gettime microseconds of the latest audio callback; written by the audio output.
@@ -45,14 +50,14 @@ public:
     // The input is a real-time stream; set by openInput.
     bool realtime = false;
     // Makes the reader, the input's I/O and the engine threads give up.
-    std::atomic<bool> abortRequest{false};
-    std::atomic<bool> paused{false};
+    SignalledFlag abortRequest{wake};
+    SignalledFlag paused{wake};
     // The paused value the reader last acted upon; the reader's own.
     bool lastPaused = false;
     // What av_read_pause returned when the reader last paused the input.
     std::atomic<int> readPauseResult{0};
     // Set last by the window thread after target, offset and flags; cleared by the reader.
-    std::atomic<bool> seekRequest{false};
+    SignalledFlag seekRequest{wake};
     // Microseconds, or a byte position when seekFlags has AVSEEK_FLAG_BYTE.
     std::atomic<int64_t> seekTarget{0};
     // Microseconds: the size of a relative seek, 0 for an absolute one.
@@ -62,9 +67,9 @@ public:
     std::atomic<bool> ended{false};
 
     FormatContextPtr input;
-    PacketFifo videoQueue;
-    PacketFifo audioQueue;
-    PacketFifo subtitleQueue;
+    PacketFifo videoQueue{&wake};
+    PacketFifo audioQueue{&wake};
+    PacketFifo subtitleQueue{&wake};
     StreamDecoder audio;
     StreamDecoder video;
     StreamDecoder subtitle;

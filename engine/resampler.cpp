@@ -102,8 +102,9 @@ int Resampler::resample(const AVFrame& frame, int wanted)
         return 0;
     }
     if (wanted != frame.nb_samples) {
-        const int delta = (wanted - frame.nb_samples) * device_.sampleRate / frame.sample_rate;
-        const int distance = wanted * device_.sampleRate / frame.sample_rate;
+        // In 64 bits: a frame of 65,535 samples times 48,000 Hz does not fit in an int.
+        const auto delta = static_cast<int>(int64_t{wanted - frame.nb_samples} * device_.sampleRate / frame.sample_rate);
+        const auto distance = static_cast<int>(int64_t{wanted} * device_.sampleRate / frame.sample_rate);
         if (swr_set_compensation(converter_, delta, distance) < 0) {
             av_log(nullptr, AV_LOG_ERROR, "swr_set_compensation() failed\n");
             return 0;

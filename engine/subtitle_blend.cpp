@@ -1,7 +1,9 @@
 #include "engine/subtitle_blend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace movira {
 namespace {
@@ -112,6 +114,34 @@ void blendSubtitleRect(const PicturePlanes& picture, const AVSubtitleRect& rect,
     for (int blockY = c.y / 2; blockY <= (c.y + c.h - 1) / 2; ++blockY)
         for (int blockX = c.x / 2; blockX <= (c.x + c.w - 1) / 2; ++blockX)
             blendChromaBlock(picture, rect, c, blockX, blockY);
+}
+
+void blendScaledSubtitleRect(const PicturePlanes& image, const AVSubtitleRect& rect, const SubtitleCanvas& canvas)
+{
+    if (canvas.pictureWidth <= 0 || canvas.pictureHeight <= 0 || rect.w <= 0 || rect.h <= 0 || !rect.data[0])
+        return;
+    if (canvas.width == canvas.pictureWidth && canvas.height == canvas.pictureHeight) {
+        blendSubtitleRect(image, rect, canvas.width, canvas.height);
+        return;
+    }
+    auto across = [&](int v) { return int(int64_t{v} * canvas.width / canvas.pictureWidth); };
+    auto down = [&](int v) { return int(int64_t{v} * canvas.height / canvas.pictureHeight); };
+    AVSubtitleRect scaled{};
+    scaled.x = across(rect.x);
+    scaled.y = down(rect.y);
+    scaled.w = std::max(across(rect.w), 1);
+    scaled.h = std::max(down(rect.h), 1);
+    std::vector<uint8_t> indices(size_t(scaled.w) * scaled.h);
+    for (int j = 0; j < scaled.h; ++j) {
+        const uint8_t* row = rect.data[0] + int64_t{j} * rect.h / scaled.h * rect.linesize[0];
+        for (int i = 0; i < scaled.w; ++i)
+            indices[size_t(j) * scaled.w + i] = row[int64_t{i} * rect.w / scaled.w];
+    }
+    scaled.data[0] = indices.data();
+    scaled.linesize[0] = scaled.w;
+    scaled.data[1] = rect.data[1];
+    scaled.nb_colors = rect.nb_colors;
+    blendSubtitleRect(image, scaled, canvas.width, canvas.height);
 }
 
 }  // namespace movira

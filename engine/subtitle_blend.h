@@ -34,4 +34,17 @@ void convertSubtitlePalette(AVSubtitle& subtitle);
 void blendSubtitleRect(const PicturePlanes& picture, const AVSubtitleRect& rect, int imageWidth,
                        int imageHeight);
 
+// The size of the decoded picture, in which subtitle rectangles are placed, and the size of the
+// image it was scaled to.
+struct SubtitleCanvas {
+    int pictureWidth;
+    int pictureHeight;
+    int width;
+    int height;
+};
+
+// Blends the rectangle into the scaled image at its place and size scaled alike (each pixel takes
+// the nearest palette index of the bitmap); as blendSubtitleRect when the sizes agree.
+void blendScaledSubtitleRect(const PicturePlanes& image, const AVSubtitleRect& rect, const SubtitleCanvas& canvas);
+
 }  // namespace movira

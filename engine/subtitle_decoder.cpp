@@ -1,7 +1,5 @@
 #include "engine/subtitle_decoder.h"
 
-#include <chrono>
-#include <thread>
 
 #include "engine/av_handles.h"
 #include "engine/playback_state.h"
@@ -9,8 +7,6 @@
 
 namespace movira {
 namespace {
-
-constexpr auto PausePoll = std::chrono::milliseconds(10);
 
 bool showsMovingPictures(const PlaybackState& state)
 {
@@ -57,8 +53,7 @@ void runSubtitleDecoder(PlaybackState& state, SubtitleRing* ring)
     if (!packet)
         return;
     for (;;) {
-        while (state.paused && !queue.isAborted())
-            std::this_thread::sleep_for(PausePoll);
+        state.wake.wait([&] { return !state.paused || queue.isAborted(); });
         int serial = 0;
         if (queue.get(packet.get(), &serial) < 0)
             return;

@@ -1,9 +1,7 @@
 #include "engine/video_decoder.h"
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "engine/av_handles.h"
 #include "engine/media_clock.h"
@@ -13,8 +11,6 @@
 
 namespace movira {
 namespace {
-
-constexpr auto PausePoll = std::chrono::milliseconds(10);
 
 // One decoder and the thread's view of it.
 class PictureDecoder {
@@ -48,14 +44,17 @@ void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
     for (;;) {
-        // A paused seek still needs the one picture of its single step.
-        while (state_.paused && !pipeline_.timing.step && !queue.isAborted())
-            std::this_thread::sleep_for(PausePoll);
+        // Paused, the decoder still fills the picture ring, so that a resume finds the next pictures
+        // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
+        // the resume without taking packets.
+        state_.wake.wait([&] {
+            return !state_.paused || pipeline_.timing.step || queue.isAborted()
+                   || pipeline_.pictures.count() < PictureRingLimit;
+        });
         pipeline_.decoding = false;
         int serial = 0;
-        if (queue.get(packet_.get(), &serial) < 0)
+        if (queue.get(packet_.get(), &serial, &pipeline_.decoding) < 0)
             break;
-        pipeline_.decoding = true;
         if (isFlushMarker(*packet_)) {
             restartAfterFlush();
             continue;

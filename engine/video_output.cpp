@@ -75,14 +75,21 @@ void VideoOutput::startThreads()
 void VideoOutput::runRefresh()
 {
     PlaybackState& state = *state_;
-    double remaining = 0.0;
-    while (!state.videoQueue.isAborted()) {
-        if (remaining > 0)
-            av_usleep(unsigned(remaining * 1000000.0));
-        remaining = RefreshPeriod;
-        if (!state.paused || pipeline_->timing.step)
-            refreshVideo(state, *sink_, subtitles_.get(), pipeline_->pictures, pipeline_->timing, *sync_,
-                         remaining);
+    const PacketFifo& queue = state.videoQueue;
+    FrameTiming& timing = pipeline_->timing;
+    PictureRing& pictures = pipeline_->pictures;
+    while (!queue.isAborted()) {
+        // Paused, there is nothing to show but the one picture of a paused seek's single step.
+        if (state.paused && !timing.step) {
+            state.wake.wait([&] { return !state.paused || timing.step || queue.isAborted(); });
+            continue;
+        }
+        double remaining = RefreshIdleWait;
+        refreshVideo(state, *sink_, subtitles_.get(), pictures, timing, *sync_, remaining);
+        if (remaining > 0 && pictures.count() == 0)
+            pictures.waitForSlot(queue, remaining);
+        else if (remaining > 0)
+            pictures.waitUnlessAborted(queue, remaining);
     }
 }
 
@@ -93,10 +100,10 @@ void VideoOutput::stopThreads()
         state_->videoQueue.abort();
         state_->subtitleQueue.abort();
     }
-    if (refreshThread_.joinable())
-        refreshThread_.join();
     if (pipeline_)
         pipeline_->pictures.wake();
+    if (refreshThread_.joinable())
+        refreshThread_.join();
     if (videoThread_.joinable())
         videoThread_.join();
     if (subtitles_)

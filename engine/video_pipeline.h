@@ -33,8 +33,8 @@ public:
     SyncState* sync = nullptr;       // not owned
     PictureRing pictures{PictureRingLimit};
     FrameTiming timing;
-    // Set by the decoder while it holds a packet taken from the queue, so that the end-of-file
-    // drain also waits for pictures still inside the decoder.
+    // Set by the decoder while it holds a packet taken from the queue (raised as the packet leaves
+    // the queue), so that the end-of-file drain also waits for pictures still inside the decoder.
     std::atomic<bool> decoding{false};
 
 private:

@@ -12,6 +12,10 @@
 namespace movira {
 namespace {
 
+// Waited at least before looking at an expiring subtitle again, so that a clock that stands still
+// does not make the refresh spin.
+constexpr double SubtitleExpiryLeeway = 0.01;
+
 void refreshWaveform(const PlaybackState& state, VideoSink& sink, const SyncState& sync, double& remaining)
 {
     if (state.displayMode == DisplayMode::Pictures || !state.audio.stream)
@@ -49,6 +53,8 @@ bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaini
         return false;
     }
     timing.frameTimer = timing.frameTimer + delay;
+    if (delay > 0 && time - timing.frameTimer > delay / 2)
+        timing.lateCount += 1;
     if (delay > 0 && time - timing.frameTimer > ResyncThreshold)
         timing.frameTimer = time;
     return true;
@@ -56,10 +62,17 @@ bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaini
 
 // Subtitles that outlast the pictures run out by the video clock, which goes on from the last
 // picture; otherwise they would fill the ring and keep the subtitle queue from ever draining.
-void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles, const SyncState& sync)
+// Lowers `remaining` to the time until the current one runs out.
+void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles, const SyncState& sync,
+                            double& remaining)
 {
-    if (state.subtitle.stream && subtitles && subtitles->count() > 0)
-        expireSubtitles(state, *subtitles, sync.videoClock.read());
+    if (!state.subtitle.stream || !subtitles || subtitles->count() == 0)
+        return;
+    const double videoTime = sync.videoClock.read();
+    expireSubtitles(state, *subtitles, videoTime);
+    if (subtitles->count() > 0 && !std::isnan(videoTime))
+        remaining = std::min(remaining, std::max(subtitleEndTime(subtitles->currentSlot()) - videoTime,
+                                                 SubtitleExpiryLeeway));
 }
 
 }  // namespace
@@ -76,7 +89,7 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
     PictureSlot* picture = currentPicture(state, pictures);
     if (!picture) {
         if (!stepping)
-            expireAfterThePictures(state, subtitles, sync);
+            expireAfterThePictures(state, subtitles, sync, remaining);
         return;
     }
     if (!stepping && !pictureDue(*picture, timing, remaining))
@@ -87,9 +100,16 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
     }
     if (state.subtitle.stream && subtitles && subtitles->count() > 0)
         expireSubtitles(state, *subtitles, sync.videoClock.pts());
-    if (state.displayMode == DisplayMode::Pictures)
+    if (state.displayMode == DisplayMode::Pictures) {
         sink.displayPicture(state, subtitles, pictures, sync);
+        // The picture is visible only once drawn: the clock counts its time from now.
+        if (!stepping && !std::isnan(picture->pts))
+            sync.videoClock.set(picture->pts, picture->serial);
+        timing.drawnSerial = picture->serial;
+        timing.drawnCount += 1;
+    }
     pictures.advance();
+    remaining = 0.0;
     timing.step = false;
 }
 

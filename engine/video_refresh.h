@@ -10,8 +10,9 @@ class SyncState;
 class VideoSink;
 struct FrameTiming;
 
-// The longest sleep of the refresh thread between two passes, seconds.
-inline constexpr double RefreshPeriod = 0.01;
+// The longest wait of the refresh thread between two passes, seconds, when nothing is due: a new
+// picture, a resume or the end wakes it before.
+inline constexpr double RefreshIdleWait = 0.5;
 // Seconds between two drawings of the waveform.
 inline constexpr double VisualisationPeriod = 0.02;
 // When the frame timer falls further behind the present than this (seconds), it jumps to now
@@ -21,7 +22,8 @@ inline constexpr double ResyncThreshold = 0.1;
 // One pass of the refresh: draws the waveform when due, shows the next picture when its time has
 // come (setting the video clock and letting expired subtitles go). Called while paused, it shows
 // the one picture of a paused seek (the single step) and lowers the step flag.
-// Lowers `remaining` to the time until the next picture or waveform is due.
+// Lowers `remaining` to the time until the next picture, waveform or subtitle expiry is due, to 0
+// after showing a picture (the next one may be due already).
 void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
                   FrameTiming& timing, SyncState& sync, double& remaining);
 

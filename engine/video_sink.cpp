@@ -7,10 +7,6 @@
 #include "engine/subtitle_blend.h"
 #include "engine/sync_state.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 namespace movira {
 namespace {
 
@@ -53,13 +49,12 @@ void fillRowPadding(uint8_t* plane, int width, int height, int pitch)
 int VideoSink::queuePicture(PictureRing& ring, const AVFrame& frame, double pts, int64_t pos, int serial)
 {
     PictureSlot& slot = ring.writeSlot();
+    const bool newPictureSize = !slot.overlay || slot.width != frame.width || slot.height != frame.height;
     slot.aspectNum = frame.sample_aspect_ratio.num;
     slot.aspectDen = frame.sample_aspect_ratio.den;
-    if (!slot.overlay || slot.width != frame.width || slot.height != frame.height) {
-        slot.width = frame.width;
-        slot.height = frame.height;
-        allocateOverlay(slot);
-    }
+    slot.width = frame.width;
+    slot.height = frame.height;
+    prepareOverlay(slot, newPictureSize);
     if (!slot.overlay)
         return 0;
     convertFrame(frame, slot);
@@ -70,20 +65,25 @@ int VideoSink::queuePicture(PictureRing& ring, const AVFrame& frame, double pts,
     return 0;
 }
 
-void VideoSink::allocateOverlay(PictureSlot& slot)
+void VideoSink::prepareOverlay(PictureSlot& slot, bool newPictureSize)
 {
     // Opening the surface may replace it: not while the refresh draws on it.
     std::lock_guard lock(display.lock);
+    if (newPictureSize || !display.surface.surface)
+        display.openSurface(&slot);
+    const DisplaySurface& surface = display.surface;
+    const DisplayRect rect = computeDisplayRect(0, 0, surface.width, surface.height, slot);
+    if (slot.overlay && slot.overlay->w == rect.w && slot.overlay->h == rect.h)
+        return;
     slot.overlay.reset();
-    display.openSurface(&slot);
-    if (display.surface.surface && slot.width > 0 && slot.height > 0)
-        slot.overlay.reset(SDL_CreateYUVOverlay(slot.width, slot.height, SDL_YV12_OVERLAY, display.surface.surface));
-    if (!slot.overlay || !overlayFits(*slot.overlay, slot.width, slot.height)) {
+    if (surface.surface && slot.width > 0 && slot.height > 0)
+        slot.overlay.reset(SDL_CreateYUVOverlay(rect.w, rect.h, SDL_YV12_OVERLAY, surface.surface));
+    if (!slot.overlay || !overlayFits(*slot.overlay, rect.w, rect.h)) {
         av_log(nullptr, AV_LOG_FATAL,
                "Error: the video system does not support an image\n"
                "size of %dx%d pixels. Try using -lowres or -vf \"scale=w:h\"\n"
                "to reduce the image size.\n",
-               slot.width, slot.height);
+               rect.w, rect.h);
         slot.overlay.reset();
     }
 }
@@ -92,21 +92,11 @@ void VideoSink::convertFrame(const AVFrame& frame, PictureSlot& slot)
 {
     SDL_Overlay& overlay = *slot.overlay;
     SDL_LockYUVOverlay(&overlay);
-    const PicturePlanes planes = yuvPlanes(overlay);
-    uint8_t* const destination[4] = {planes.y.pixels, planes.u.pixels, planes.v.pixels, nullptr};
-    const int pitches[4] = {planes.y.pitch, planes.u.pitch, planes.v.pitch, 0};
-    display.scaler = sws_getCachedContext(display.scaler, slot.width, slot.height, AVPixelFormat(frame.format),
-                                          slot.width, slot.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                          nullptr, nullptr);
-    if (!display.scaler) {
-        av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
-        SDL_UnlockYUVOverlay(&overlay);
-        return;
+    if (scaler_.scale(frame, yuvPlanes(overlay), overlay.w, overlay.h)) {
+        fillRowPadding(overlay.pixels[0], overlay.w, overlay.h, overlay.pitches[0]);
+        fillRowPadding(overlay.pixels[1], overlay.w / 2, overlay.h / 2, overlay.pitches[1]);
+        fillRowPadding(overlay.pixels[2], overlay.w / 2, overlay.h / 2, overlay.pitches[2]);
     }
-    sws_scale(display.scaler, frame.data, frame.linesize, 0, slot.height, destination, pitches);
-    fillRowPadding(overlay.pixels[0], overlay.w, overlay.h, overlay.pitches[0]);
-    fillRowPadding(overlay.pixels[1], overlay.w / 2, overlay.h / 2, overlay.pitches[1]);
-    fillRowPadding(overlay.pixels[2], overlay.w / 2, overlay.h / 2, overlay.pitches[2]);
     SDL_UnlockYUVOverlay(&overlay);
 }
 
@@ -135,19 +125,19 @@ void VideoSink::showPicture(PictureSlot& slot, SubtitleSlot* subtitle)
     SDL_Overlay& overlay = *slot.overlay;
     if (subtitle && slot.pts >= subtitleStartTime(*subtitle)) {
         SDL_LockYUVOverlay(&overlay);
+        const SubtitleCanvas canvas{slot.width, slot.height, overlay.w, overlay.h};
         for (unsigned i = 0; i < subtitle->subtitle.num_rects; ++i)
-            blendSubtitleRect(yuvPlanes(overlay), *subtitle->subtitle.rects[i], overlay.w, overlay.h);
+            blendScaledSubtitleRect(yuvPlanes(overlay), *subtitle->subtitle.rects[i], canvas);
         SDL_UnlockYUVOverlay(&overlay);
     }
     DisplaySurface& surface = display.surface;
     const DisplayRect rect = computeDisplayRect(0, 0, surface.width, surface.height, slot);
     SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
     SDL_DisplayYUVOverlay(&overlay, &target);
-    if (rect != surface.lastPictureRect) {
-        fillBorder(surface.surface, surface.width, surface.height, rect,
-                   SDL_MapRGB(surface.surface->format, 0, 0, 0));
-        surface.lastPictureRect = rect;
-    }
+    // Every time, not only when the rectangle moves: whatever was drawn around the picture in the
+    // meantime (the window's own background after an expose) is black again.
+    fillBorder(surface.surface, surface.width, surface.height, rect, SDL_MapRGB(surface.surface->format, 0, 0, 0));
+    surface.lastPictureRect = rect;
     surface.lastPicture = &slot;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/display_context.h"
+#include "engine/picture_scaler.h"
 #include "engine/subtitle_ring.h"
 #include "engine/video_pipeline.h"
 
@@ -18,8 +19,10 @@ class VideoSink {
 public:
     explicit VideoSink(DisplayContext& displayContext) : display(displayContext) {}
 
-    // Converts the frame into the overlay of the ring's write slot (made anew when the picture size
-    // changed) and publishes the slot. A picture without an overlay is not queued. Returns 0.
+    // Scales the frame into the overlay of the ring's write slot and publishes the slot. The
+    // overlay has the size the picture is shown at, its display rectangle inside the surface, so
+    // that each picture is scaled once, by swscale; it is made anew when that size changes. A
+    // picture without an overlay is not queued. Returns 0.
     int queuePicture(PictureRing& ring, const AVFrame& frame, double pts, int64_t pos, int serial);
     // Shows the ring's current picture with the current subtitle blended in once it is due, or
     // the waveform in waveform mode.
@@ -34,10 +37,12 @@ public:
     double lastVisualisationTime = 0.0;  // refresh thread only
 
 private:
-    void allocateOverlay(PictureSlot& slot);
+    void prepareOverlay(PictureSlot& slot, bool newPictureSize);
     void convertFrame(const AVFrame& frame, PictureSlot& slot);
     void showPicture(PictureSlot& slot, SubtitleSlot* subtitle);
     void drawWaveform(const PlaybackState& state, const SyncState& sync);
+
+    PictureScaler scaler_;  // the video decoder thread's
 };
 
 // Repeats each row's last pixel into the first padding byte after it (when the pitch leaves one),

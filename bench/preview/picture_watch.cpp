@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace movira::bench {
@@ -12,17 +13,15 @@ namespace {
 
 constexpr unsigned long EmptyAreaColour = 0xf1f1f9;
 // Only a few rows are read back each time, to keep the watching cheap beside the player on a
-// machine with few cores; the test picture's gradient covers every row.
+// machine with few cores; the bench picture's texture covers every row.
 constexpr int SampledRows = 5;
 // A share of the samples that stray pixels of a border or a text never reach.
 constexpr double VisibleShare = 0.05;
+// The bench file's noisy texture gives hundreds of colours in a few rows; whatever the area shows
+// before the first picture (its own colour, a cleared or stale flat area, text) gives far fewer.
+constexpr int PictureColours = 100;
 // Stands for a pixel another window covers (real pixels have 24 bits).
 constexpr unsigned long CoveredSample = ~0ul;
-
-bool sameRect(const ScreenRect& a, const ScreenRect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 // The children of a window, bottom to top; empty when the window is gone.
 std::vector<Window> childrenOf(Display* display, Window window)
@@ -134,22 +133,18 @@ bool PictureWatch::pictureVisible(Window player)
     std::vector<unsigned long> samples = readSamples(player, *rect);
     if (samples.empty())
         return false;
-    // The video window has no background of its own: until something draws into it, it shows
-    // what the screen held there before (often the host's window). What it showed when it
-    // appeared is therefore no picture either.
-    if (!sameRect(*rect, shownRect_)) {
-        shownRect_ = *rect;
-        firstSeen_ = std::move(samples);
-        return false;
-    }
     int counted = 0, coloured = 0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i] == CoveredSample)
+    std::unordered_set<unsigned long> colours;
+    for (unsigned long sample : samples) {
+        if (sample == CoveredSample)
             continue;
         ++counted;
-        coloured += !isBlank(samples[i]) && samples[i] != firstSeen_[i] ? 1 : 0;
+        if (!isBlank(sample)) {
+            ++coloured;
+            colours.insert(sample);
+        }
     }
-    return counted > 0 && coloured >= VisibleShare * counted;
+    return counted > 0 && coloured >= VisibleShare * counted && int(colours.size()) >= PictureColours;
 }
 
 }  // namespace movira::bench

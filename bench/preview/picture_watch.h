@@ -19,8 +19,9 @@ struct ScreenRect {
 // Looks at the player's video window from outside, through its own connection to the X server:
 // the largest shown child window of the player's window is the video window, and a picture is
 // visible there once a fair share of its pixels that no other window covers is neither the empty
-// video area's colour (#f1f1f9) nor black, nor what the window showed when it appeared. The
-// player's window is the top-level window the host announced. One watch follows one player.
+// video area's colour (#f1f1f9) nor black, in as many colours as only the bench file's textured
+// picture has. The player's window is the top-level window the host announced. One watch follows
+// one player.
 class PictureWatch {
 public:
     explicit PictureWatch(const std::string& displayName);
@@ -36,8 +37,6 @@ private:
     std::vector<unsigned long> readSamples(Window player, const ScreenRect& rect);
 
     Display* display_ = nullptr;
-    ScreenRect shownRect_;
-    std::vector<unsigned long> firstSeen_;
 };
 
 }  // namespace movira::bench

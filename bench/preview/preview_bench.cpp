@@ -31,7 +31,7 @@ namespace movira::bench {
 
 namespace {
 
-constexpr const char* BenchFile = "bench_1080p.mp4";
+constexpr const char* BenchFile = "bench_1080p_camera.mp4";
 constexpr int DefaultRuns = 7;
 // The pause between two read-backs of the video window once the start message went: shorter
 // sharpens the first-picture figure but takes CPU from the player on a small machine.
@@ -39,7 +39,7 @@ constexpr int DefaultWatchIntervalMs = 5;
 // A run that shows no picture in this time is reported as failed, not waited for.
 constexpr double RunLimitSeconds = 20;
 constexpr double ReadyTargetMs = 300;
-constexpr double FirstPictureTargetMs = 150;
+constexpr double FirstPictureTargetMs = 120;
 constexpr const char* ReadyPrefix = "ready: player window ";
 
 struct Programs {

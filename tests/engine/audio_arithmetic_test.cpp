@@ -12,53 +12,51 @@
 namespace movira {
 namespace {
 
-// An averager that has seen enough frames to correct, with a 10 ms threshold.
-DriftAverager settledAverager(double diff, int n, int rate)
-{
-    DriftAverager averager;
-    averager.threshold = 0.01;
-    for (int i = 0; i < DriftAverager::SettleCount; ++i)
-        EXPECT_EQ(averager.wantedCount(diff, n, rate), n) << "still settling at frame " << i;
-    return averager;
-}
-
 struct WantedCase {
-    double diff;
+    double diff;  // audio minus master, seconds, the same for every frame
     int n;
-    int rate;
     int expected;
 };
 
-TEST(WantedSampleCount, CorrectsALastingDriftWithinTenPercent)
+// k = diff × n ÷ 0.5 s, rounded, within n × 90 ÷ 100 and n × 110 ÷ 100; from the first frame on.
+TEST(WantedSampleCount, CorrectsInProportionWithinTenPercent)
 {
     const std::vector<WantedCase> cases = {
-        {0.05, 1152, 44100, 1267},    // 1152 + 2205, lowered to n × 110 ÷ 100
-        {-0.05, 1152, 44100, 1036},   // raised to n × 90 ÷ 100
-        {0.02, 1024, 48000, 1126},    // 1024 + 960, lowered to 1126
-        {0.001, 1024, 48000, 1024},   // averaged difference below the threshold
+        {0.0, 1024, 1024},
+        {0.01, 1024, 1044},        // 1024 + 20.48
+        {-0.005, 1024, 1014},      // 1024 - 10.24
+        {0.2, 1152, 1267},         // 1152 + 460.8, lowered to 1267.2
+        {-0.2, 1152, 1036},        // raised to 1036.8
+        {0.01, 65535, 66846},      // 65535 + 1310.7: a large FLAC frame
     };
     for (const WantedCase& c : cases) {
-        DriftAverager averager = settledAverager(c.diff, c.n, c.rate);
-        EXPECT_EQ(averager.wantedCount(c.diff, c.n, c.rate), c.expected) << "diff " << c.diff;
+        DriftAverager averager;
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(averager.wantedCount(c.diff, c.n), c.expected) << "diff " << c.diff << ", frame " << frame;
     }
 }
 
-TEST(WantedSampleCount, SmallCorrectionIsNotClamped)
+TEST(WantedSampleCount, SmoothsTheJitterOfSingleFrames)
 {
-    DriftAverager averager = settledAverager(0.002, 1000, 48000);
-    averager.threshold = 0.0;
-    EXPECT_EQ(averager.wantedCount(0.002, 1000, 48000), 1000 + 96);
+    DriftAverager averager;
+    int wanted = 0;
+    for (int frame = 0; frame < 200; ++frame)
+        wanted = averager.wantedCount(frame % 2 ? 0.02 : -0.02, 1024);
+    // A lasting 20 ms would ask for 41 samples more.
+    EXPECT_LE(std::abs(wanted - 1024), 6);
 }
 
-TEST(WantedSampleCount, UnknownOrHugeDifferenceResetsTheAverage)
+// After a seek the clocks are unknown for a while; the average then starts from the first new
+// difference alone instead of mixing it with the old position's.
+TEST(WantedSampleCount, UnknownOrHugeDifferenceRestartsTheAverage)
 {
     for (double diff : {std::nan(""), 10.0, -12.5}) {
-        DriftAverager averager = settledAverager(0.05, 1152, 44100);
-        EXPECT_EQ(averager.wantedCount(diff, 1152, 44100), 1152);
-        EXPECT_EQ(averager.count, 0);
-        EXPECT_EQ(averager.cumulativeDifference, 0.0);
-        // After a reset the averager settles again before it corrects.
-        EXPECT_EQ(averager.wantedCount(0.05, 1152, 44100), 1152);
+        DriftAverager averager;
+        for (int frame = 0; frame < 10; ++frame)
+            averager.wantedCount(0.2, 1024);
+        EXPECT_EQ(averager.wantedCount(diff, 1024), 1024);
+        EXPECT_FALSE(averager.primed);
+        EXPECT_EQ(averager.wantedCount(0.01, 1024), 1044);
     }
 }
 
@@ -95,20 +93,18 @@ TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
     sync->videoClock.setPaused(true);
     sync->audioClock.setPaused(true);
     DriftAverager averager;
-    averager.threshold = 0.001;
     averager.syncState = sync.get();
     if (c.averagerLinked)
         sync->averager = &averager;
 
-    for (int i = 0; i < DriftAverager::SettleCount; ++i)
-        ASSERT_EQ(wantedSampleCount(*sync, 1152, 44100), 1152) << "still settling at frame " << i;
-    EXPECT_EQ(wantedSampleCount(*sync, 1152, 44100), c.expected);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(wantedSampleCount(*sync, 1152), c.expected) << "frame " << frame;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WantedSampleCount, AudioFollowsTheVideoClock,
-    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.002, 1152 + 88},
-                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.002, 1152 - 88},
+    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.002, 1152 + 5},  // 0.002 × 1152 ÷ 0.5
+                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.002, 1152 - 5},
                     FollowCase{"ClampedToTenPercent", 0, true, 0.05, 1267},
                     FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
                     FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),

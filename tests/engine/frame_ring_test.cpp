@@ -24,6 +24,16 @@ protected:
     {
         return test::Waiter<bool>([this] { ring.waitUntilEmpty(queue); return true; }, [this] { unblock(); });
     }
+    // Waits far longer than any test's deadline.
+    test::Waiter<bool> waitForSlot()
+    {
+        return test::Waiter<bool>([this] { ring.waitForSlot(queue, 3600.0); return true; }, [this] { unblock(); });
+    }
+    test::Waiter<bool> waitUnlessAborted()
+    {
+        return test::Waiter<bool>([this] { ring.waitUnlessAborted(queue, 3600.0); return true; },
+                                  [this] { unblock(); });
+    }
     void unblock()
     {
         queue.abort();
@@ -55,21 +65,26 @@ TEST_F(FrameRingTest, ProducerWaitsAtTheLimitUntilTheConsumerAdvances)
     EXPECT_EQ(ring.nextSlot(), 12);
 }
 
-TEST_F(FrameRingTest, PublishingWakesNobodyAdvancingDoes)
+TEST_F(FrameRingTest, PublishingWakesAConsumerWaitingForAFirstSlot)
+{
+    auto consumer = waitForSlot();
+    ASSERT_TRUE(consumer.isBlocked());
+    fill(1);
+    EXPECT_TRUE(consumer.finishes());
+}
+
+// A consumer that holds a slot waits for its time (the picture's due time), whatever is published
+// meanwhile; an abort ends the wait.
+TEST_F(FrameRingTest, AConsumerHoldingASlotWaitsItsTimeUnlessAborted)
 {
     fill(1);
+    auto consumer = waitUnlessAborted();
+    ASSERT_TRUE(consumer.isBlocked());
     fill(2);
-    auto producer = waitForRoom();
-    ASSERT_TRUE(producer.isBlocked());
-    // An abort the waiting producer cannot notice until someone wakes it.
-    queue.abort();
-    fill(3);
+    EXPECT_TRUE(consumer.isBlocked());
 
-    EXPECT_TRUE(producer.isBlocked());
-    ring.advance();
-
-    ASSERT_TRUE(producer.finishes());
-    EXPECT_FALSE(producer.result()) << "no room: the queue was aborted";
+    unblock();
+    EXPECT_TRUE(consumer.finishes());
 }
 
 TEST_F(FrameRingTest, WaitUntilEmptyReturnsAtOnceOnAnEmptyRing)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace movira {
@@ -216,6 +219,28 @@ TEST(PacketFifo, AbortEndsAWaitingGet)
 
     ASSERT_TRUE(consumer.finishes());
     EXPECT_EQ(consumer.result().result, -1);
+}
+
+// Whoever sees the last packet leave the queue sees its consumer busy with it: the end-of-file
+// drain relies on that to wait for what the consumer still makes of the packet.
+TEST(PacketFifo, ConsumerIsBusyAsSoonAsThePacketLeft)
+{
+    WakeSignal room;
+    PacketFifo fifo{&room};
+    fifo.start();
+    take(fifo);
+    ASSERT_EQ(fifo.put(makePacket(8).get()), 0);
+    std::atomic<bool> busy{false};
+    std::thread consumer([&] {
+        PacketPtr packet(av_packet_alloc());
+        fifo.get(packet.get(), nullptr, &busy);
+    });
+
+    const bool emptied = room.waitFor([&] { return fifo.packetCount() == 0; }, std::chrono::seconds(10));
+    const bool busyWhenEmptied = busy;
+    consumer.join();
+    EXPECT_TRUE(emptied);
+    EXPECT_TRUE(busyWhenEmptied);
 }
 
 TEST(PacketFifo, ClearedAbortAcceptsPacketsWithoutANewSerial)

@@ -151,15 +151,13 @@ TEST_F(PlayerTest, PausedOutputIsSilentAndTheAudioClockStands)
 }
 
 // The audio output links its averager to the clocks it opened the device for, so that the audio
-// follows the pictures; its threshold is two device buffers.
+// follows the pictures.
 TEST_F(PlayerTest, AudioCorrectionIsLinkedToThePlaybackClocks)
 {
     start("h264_aac.mp4");
     DriftAverager* averager = player_.sync()->averager.load();
     ASSERT_NE(averager, nullptr) << "nothing corrects the audio";
     EXPECT_EQ(averager->syncState, player_.sync());
-    // 1024 stereo 16-bit samples per buffer at 48 kHz: 4096 of 192000 bytes a second.
-    EXPECT_DOUBLE_EQ(averager->threshold, 2.0 * 4096 / 192000);
 }
 
 // A request made while another is pending is dropped: wait until the reader took the last one.

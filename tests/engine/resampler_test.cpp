@@ -98,6 +98,17 @@ TEST(Resampler, CompensationStretchesFramesAndKeepsItsConverter)
     EXPECT_NE(out, plain->data[0]) << "a converter once made stays in use";
 }
 
+// 66,535 × 48,000 does not fit in 32 bits: a frame that large must still be stretched, not dropped.
+TEST(Resampler, CompensatesLargeFrames)
+{
+    Resampler resampler(StereoDevice);
+    FramePtr frame = makeFrame(AV_SAMPLE_FMT_S16, 48000, 2, 65535);
+    const uint8_t* out = nullptr;
+    const int bytes = resampler.convert(*frame, 66535, &out);
+    EXPECT_NE(out, nullptr);
+    EXPECT_GT(bytes, 65535 * 4);
+}
+
 TEST(Resampler, FrameLayoutNamingOtherChannelsFallsBackToTheDefault)
 {
     Resampler resampler(StereoDevice);

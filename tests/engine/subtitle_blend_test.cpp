@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/subtitle_blend.h"
@@ -122,6 +123,25 @@ TEST(ConvertSubtitlePalette, RewritesEveryColourOfEveryRectangle)
     EXPECT_EQ(first.palette[1], yuva(255, 235, 128, 128));
     EXPECT_EQ(second.palette[1], yuva(255, 81, 90, 240));
     EXPECT_EQ(first.palette[2], 0u);  // beyond the rectangle's colour count
+}
+
+// The picture was 320 × 240 and is shown at 160 × 120: the subtitle lands at half its place and
+// size, and its two-colour bitmap keeps its left and right halves.
+TEST(BlendScaledSubtitleRect, PlacesAndSizesTheRectangleAsThePicture)
+{
+    Canvas image(160, 120, 16, 128);
+    FilledRect sub(80, 200, 160, 24, yuva(255, 235, 128, 128));
+    sub.palette[2] = yuva(255, 100, 128, 128);
+    for (int row = 0; row < 24; ++row)
+        std::fill_n(sub.indices.begin() + row * 160 + 80, 80, 2);
+    blendScaledSubtitleRect(image.planes(), sub.rect, {320, 240, 160, 120});
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const bool inside = x >= 40 && x < 120 && y >= 100 && y < 112;
+            const int expected = !inside ? 16 : x < 80 ? 235 : 100;
+            ASSERT_EQ(image.lumaAt(x, y), expected) << "at " << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <iterator>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <set>
 #include <thread>
@@ -161,6 +162,43 @@ TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
     EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
 }
 
+// Whatever covers the area around the picture between two pictures (the window's own background
+// after an expose) is black again with the next picture, even though the picture did not move.
+TEST_F(VideoPlayback, KeepsTheAreaAroundThePictureBlack)
+{
+    ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {400, 240}));
+    startFeeding();
+    while (shownCount() < 5)
+        std::this_thread::sleep_for(5ms);
+    DisplayContext& display = *output_->display();
+    auto leftBorder = [&] {
+        std::lock_guard lock(display.lock);
+        SDL_Surface* surface = display.surface.surface;
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, static_cast<const Uint8*>(surface->pixels) + 120 * surface->pitch + 10 * 4, 4);
+        SDL_Color colour{};
+        SDL_GetRGB(pixel, surface->format, &colour.r, &colour.g, &colour.b);
+        return colour;
+    };
+    {
+        std::lock_guard lock(display.lock);
+        SDL_Surface* surface = display.surface.surface;
+        ASSERT_EQ(surface->format->BytesPerPixel, 4);
+        SDL_Rect left{0, 0, 40, 240};
+        SDL_FillRect(surface, &left, SDL_MapRGB(surface->format, 255, 0, 0));
+    }
+    EXPECT_EQ(leftBorder().r, 255);
+    const int painted = shownCount();
+    while (shownCount() < painted + 3)
+        std::this_thread::sleep_for(5ms);
+
+    const SDL_Color border = leftBorder();
+    EXPECT_EQ(border.r, 0);
+    EXPECT_EQ(border.g, 0);
+    EXPECT_EQ(border.b, 0);
+    playToEnd();
+}
+
 // What the reader does for a seek while paused: the queues get a new serial and the step flag is
 // raised. One picture of the new position is shown while playback stays paused.
 TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
@@ -177,6 +215,7 @@ TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
     const int newSerial = state_->videoQueue.serial();
     FrameTiming& timing = output_->pipeline()->timing;
     timing.step = true;
+    state_->wake.notify();
     while (timing.step)
         std::this_thread::sleep_for(1ms);
     // Once a further picture of the new position is decoded, a refresh that went on after the step

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/test_media/audio_encoder.h"
+#include "tools/test_media/bench_media.h"
 #include "tools/test_media/channel_layout_media.h"
 #include "tools/test_media/cover_encoder.h"
 #include "tools/test_media/long_clip.h"
@@ -111,15 +112,6 @@ Status writeRandomAndEmpty(const std::filesystem::path& folder) {
   return status.ok() ? writeFileAtomically(folder / "empty.mp4", {}) : status;
 }
 
-Status writeBench(const std::filesystem::path& folder) {
-  constexpr int BenchSeconds = 20;
-  EncodedStream video, audio;
-  Status status =
-      encodeVideo({.width = 1920, .height = 1080, .frameCount = BenchSeconds * FramesPerSecond}, video);
-  if (status.ok()) status = encodeTone({.seconds = BenchSeconds}, audio);
-  return status.ok() ? writeContainer(folder / "bench_1080p.mp4", "mp4", Streams{&video, &audio}) : status;
-}
-
 }  // namespace
 
 Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
@@ -134,7 +126,7 @@ Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
   if (status.ok()) status = writeLongClip(folder);
   if (status.ok()) status = writeChannelLayoutFiles(folder);
   if (status.ok()) status = writeRealWorldFiles(folder);
-  if (status.ok() && bench == BenchMedia::Include) status = writeBench(folder);
+  if (status.ok() && bench == BenchMedia::Include) status = writeBenchMedia(folder);
   return status;
 }
 
