@@ -16,6 +16,8 @@ packages=(
   fonts-wqy-microhei fonts-liberation
   # a private X server for the windowed player and its tests
   xvfb xauth
+  # a window manager, to run the end-to-end tests on a desktop (MOVIRA_TEST_WINDOW_MANAGER=openbox)
+  openbox
   # pkill, the task-kill tool that ends the player's processes by name
   procps
 )

@@ -207,8 +207,7 @@ void Window::centerWindow()
         middle = {(work.left + work.right) / 2, (work.top + work.bottom) / 2};
     int x = std::max(work.left, std::min(middle.x - self->width() / 2, work.right - self->width()));
     int y = std::max(work.top, std::min(middle.y - self->height() / 2, work.bottom - self->height()));
-    XMoveWindow(connection_, handle_, x, y);
-    XFlush(connection_);
+    platform::placeWindow(handle_, {x, y});
 }
 
 Control* Window::findControl(std::string_view name) const

@@ -75,6 +75,28 @@ TEST_F(WindowServices, MoveAndRectangleInScreenCoordinates)
     EXPECT_EQ(childRect->width(), 20);
 }
 
+// A window manager places a new window itself unless its position was asked for; the size
+// limits set before or after keep that request.
+TEST_F(WindowServices, PlacedWindowAsksTheWindowManagerForItsPosition)
+{
+    setSizeLimits(window, {200, 150}, Size{200, 150});
+    placeWindow(window, {60, 80});
+    setSizeLimits(window, {200, 150}, Size{200, 150});
+    XSync(display(), False);
+
+    auto rect = windowRect(window);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->left, 60);
+    EXPECT_EQ(rect->top, 80);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(client.get(), window, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & USPosition);
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.max_width, 200);
+}
+
 TEST_F(WindowServices, ShowHideAndExistence)
 {
     EXPECT_TRUE(isWindow(window));
