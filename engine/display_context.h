@@ -20,7 +20,7 @@ struct WindowSize {
 
 // The SDL video surface inside the output window.
 struct DisplaySurface {
-    std::atomic<bool> reopen{false};  // raised by the configuration when the window's size changed
+    std::atomic<bool> reopen{false};  // raised when the output window's size changed
     int width = 0;                    // size of the surface last obtained
     int height = 0;
     SDL_Surface* surface = nullptr;   // owned by SDL
@@ -47,7 +47,7 @@ struct DisplayContext {
 
     int defaultWidth = 0;   // written under `lock`
     int defaultHeight = 0;
-    const WindowSize window;  // size at creation
+    WindowSize window;  // the output window's size, written under `lock`
     DisplaySurface surface;
     AudioVisualiser visualiser;    // used by the refresh thread only
 };

@@ -2,9 +2,9 @@
 
 #include "engine/integrity_verdict.h"
 
-#include <atomic>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,6 +41,9 @@ public:
 
     static constexpr double RefineFloorSeconds = 0.5;
     static constexpr double RefineCeilingSeconds = 1.5;
+    // How long stopping waits for the scan's thread, which checks often whether to stop unless
+    // it is held up opening or reading a file on a slow or hung disk.
+    static constexpr std::chrono::milliseconds StopLimit{100};
 
     IntegrityScan(std::string path, Options options, Changed changed);
     ~IntegrityScan();
@@ -48,21 +51,14 @@ public:
     IntegrityScan& operator=(const IntegrityScan&) = delete;
 
     IntegrityReport report() const;
-    // Ends the pass early and joins its thread; the report stays where it was.
+    // Ends the pass early; the report stays where it was and `changed` is not called any more.
+    // Waits for the scan's thread at most StopLimit: a thread still held up in the file system
+    // after that is left to end on its own and releases what it opened.
     void stop();
 
 private:
-    void run();
-    bool keyFramePass(IntegrityFindings& findings);
-    void refine(IntegrityFindings& findings, double budgetSeconds);
-    void publish(IntegrityStage stage, int progress, const IntegrityFindings* findings);
-
-    const std::string path_;
-    const Options options_;
-    const Changed changed_;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    IntegrityReport report_;  // guarded by mutex_; written by the scan's thread
+    struct Work;
+    std::shared_ptr<Work> work_;
     std::thread thread_;
 };
 

@@ -28,7 +28,7 @@ enum class PlayerReport : int {
 // window thread (Opened) or from engine threads. It must not wait for an engine thread.
 using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double position, double duration);
 
-// Initialises SDL's timer, audio and video once per process: 1 when SDL is up, -1 when it could
+// Initialises SDL's audio and video once per process: 1 when SDL is up, -1 when it could
 // not be started.
 int initSdl();
 
@@ -69,6 +69,8 @@ public:
     // Draws again the picture or waveform shown last, e.g. after the window was covered or
     // hidden while paused or after the end.
     void redrawPicture();
+    // The output window changed its size: the video is drawn at the new size from now on.
+    void outputResized();
     // Joins every engine thread and closes the file; harmless when nothing is open. An open still
     // running is given up, waiting for it no longer than a tenth of a second.
     void stop();

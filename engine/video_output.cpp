@@ -44,10 +44,15 @@ void VideoOutput::configure(PlaybackState& state, SyncState& sync)
     if (!pipeline_)
         pipeline_ = std::make_unique<VideoPipeline>(maxFrameDuration(state));
     pipeline_->link(state, sync);
-    if (!display_)
+    if (!display_) {
         display_ = std::make_unique<DisplayContext>(window);
-    else if (window.width != display_->window.width || window.height != display_->window.height)
-        display_->surface.reopen = true;
+    } else {
+        std::lock_guard lock(display_->lock);
+        if (window.width != display_->window.width || window.height != display_->window.height) {
+            display_->window = window;
+            display_->surface.reopen = true;
+        }
+    }
     if (!sink_)
         sink_ = std::make_unique<VideoSink>(*display_);
     sink_->lastVisualisationTime = 0.0;
@@ -140,6 +145,16 @@ void VideoOutput::redraw()
 {
     if (sink_ && state_)
         sink_->redrawLast(*state_);
+}
+
+void VideoOutput::windowResized()
+{
+    if (!display_ || !windowSize_)
+        return;
+    const WindowSize window = windowSize_();
+    std::lock_guard lock(display_->lock);
+    display_->window = window;
+    display_->surface.reopen = true;
 }
 
 bool VideoOutput::picturesPending() const

@@ -56,6 +56,9 @@ public:
     bool picturesPending() const;
     // Draws again what was shown last, for a window whose content was lost.
     void redraw();
+    // The output window changed its size: the next drawing, or a redraw, goes onto a surface of
+    // the new size.
+    void windowResized();
     bool hasPipeline() const { return pipeline_ != nullptr; }
     VideoPipeline* pipeline() { return pipeline_.get(); }
     DisplayContext* display() { return display_.get(); }

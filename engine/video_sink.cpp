@@ -147,6 +147,10 @@ void VideoSink::redrawLast(const PlaybackState& state)
     DisplaySurface& surface = display.surface;
     if (!surface.surface)
         return;
+    // The window changed size: a surface of the new size, the picture fitted into it.
+    const bool reopened = surface.reopen;
+    if (reopened && display.openSurface(nullptr) < 0)
+        return;
     if (waveformShown(state)) {
         SDL_UpdateRect(surface.surface, 0, 0, 0, 0);
         return;
@@ -155,6 +159,8 @@ void VideoSink::redrawLast(const PlaybackState& state)
     const PictureSlot* picture = surface.lastPicture;
     if (!picture || !picture->overlay)
         return;
+    if (reopened)
+        surface.lastPictureRect = computeDisplayRect(0, 0, surface.width, surface.height, *picture);
     const DisplayRect& rect = surface.lastPictureRect;
     SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
     SDL_DisplayYUVOverlay(picture->overlay.get(), &target);

@@ -4,6 +4,7 @@
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <optional>
 #include <vector>
@@ -28,6 +29,29 @@ std::optional<Rect> managerWorkArea(Display* connection)
     const long* area = &areas[4 * index];
     return Rect{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[0] + area[2]),
                 static_cast<int>(area[1] + area[3])};
+}
+
+Rect wholeScreen(Display* connection)
+{
+    int screen = DefaultScreen(connection);
+    return Rect{0, 0, DisplayWidth(connection, screen), DisplayHeight(connection, screen)};
+}
+
+std::vector<Rect> activeMonitors(Display* connection)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(connection, &eventBase, &errorBase))
+        return {};
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(connection, DefaultRootWindow(connection), True, &count);
+    std::vector<Rect> rects;
+    for (int i = 0; i < count; ++i)
+        rects.push_back({monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
+                         monitors[i].y + monitors[i].height});
+    if (monitors)
+        XRRFreeMonitors(monitors);
+    return rects;
 }
 
 }  // namespace
@@ -55,8 +79,20 @@ Rect workAreaAt(Point point)
         return {};
     if (auto area = managerWorkArea(connection); area && area->contains(point))
         return *area;
-    int screen = DefaultScreen(connection);
-    return Rect{0, 0, DisplayWidth(connection, screen), DisplayHeight(connection, screen)};
+    return wholeScreen(connection);
+}
+
+Rect monitorAt(Point point)
+{
+    Display* connection = threadDisplay();
+    if (!connection)
+        return {};
+    const std::vector<Rect> monitors = activeMonitors(connection);
+    for (const Rect& monitor : monitors) {
+        if (monitor.contains(point))
+            return monitor;
+    }
+    return monitors.empty() ? wholeScreen(connection) : monitors.front();
 }
 
 }  // namespace movira::platform

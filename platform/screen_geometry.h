@@ -11,4 +11,8 @@ Point cursorPosition();
 // desktop (_NET_WORKAREA) when it contains the point, else the whole screen.
 Rect workAreaAt(Point point);
 
+// Stands for the monitor rectangle of MonitorFromPoint: the active RandR monitor that contains
+// the point (the first one when none does), else the whole screen.
+Rect monitorAt(Point point);
+
 }  // namespace movira::platform

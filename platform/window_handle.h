@@ -28,6 +28,7 @@ struct Rect {
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 }  // namespace movira::platform

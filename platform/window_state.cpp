@@ -39,6 +39,16 @@ bool requestMaximized(WindowHandle window, bool maximized)
     return true;
 }
 
+bool requestFullScreen(WindowHandle window, bool fullScreen)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow || !windowManagerRunning(connection))
+        return false;
+    sendToWindowManager(connection, window, "_NET_WM_STATE", fullScreen ? NetWmStateAdd : NetWmStateRemove,
+                        long(atom("_NET_WM_STATE_FULLSCREEN")), 0, SourceIsApplication);
+    return true;
+}
+
 bool isMaximizedState(WindowHandle window)
 {
     Display* connection = threadDisplay();

@@ -15,6 +15,12 @@ void minimizeWindow(WindowHandle window);
 // in _NET_WM_STATE. False when no window manager runs; the caller then sizes the window itself.
 bool requestMaximized(WindowHandle window, bool maximized);
 
+// Stands for the full-screen style change of a top-level window: asks the window manager to add
+// or remove _NET_WM_STATE_FULLSCREEN, which makes the window cover its monitor without frame and
+// above panels, and restores its place afterwards. False when no window manager runs; the
+// caller then places the window itself.
+bool requestFullScreen(WindowHandle window, bool fullScreen);
+
 // Stands for IsZoomed: whether the window's _NET_WM_STATE holds both maximised states.
 bool isMaximizedState(WindowHandle window);
 

@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsdl1.2-dev
   # platform layer and toolkit
-  libx11-dev libxext-dev libxtst-dev libcairo2-dev libpango1.0-dev libzip-dev libpugixml-dev
+  libx11-dev libxext-dev libxtst-dev libxrandr-dev libcairo2-dev libpango1.0-dev libzip-dev libpugixml-dev
   # the sound system's library, whose own messages the player keeps off the terminal
   libasound2-dev
   # fonts the skin's faces resolve to
@@ -20,6 +20,8 @@ packages=(
   openbox
   # pkill, the task-kill tool that ends the player's processes by name
   procps
+  # cpack -G DEB: dpkg-shlibdeps finds the runtime libraries, `file` tells it the programs
+  dpkg-dev file
 )
 
 missing=()

@@ -251,6 +251,8 @@ void Window::layoutNow()
     for (int pass = 0; pass < 3 && layoutDirty_; ++pass) {
         layoutDirty_ = false;
         layout_.root->setRect(clientRect());
+        if (alone_)
+            alone_->setRect(aloneRect_);
     }
     inLayout_ = false;
 }
@@ -391,7 +393,7 @@ void Window::paint()
     cairo_t* cr = surface_->beginPaint();
     cairo_scale(cr, scale_, scale_);
     fillRect(cr, clientRect(), layout_.settings.bkColor);
-    layout_.root->paint(cr, clientRect(), scale_);
+    shownRoot()->paint(cr, clientRect(), scale_);
     if (focused_ && focused_->isShown())
         paintFocusRing(cr, focused_->rect());
     cairo_destroy(cr);
@@ -421,6 +423,29 @@ Point Window::toClient(int x, int y) const
     // Rounded down, so a pixel left of or above the window stays outside it.
     auto floorDivide = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     return {floorDivide(x, scale_), floorDivide(y, scale_)};
+}
+
+Control* Window::shownRoot() const
+{
+    return alone_ ? alone_ : layout_.root.get();
+}
+
+void Window::showAlone(Control* control, Rect rect)
+{
+    if (control == alone_ && rect == aloneRect_)
+        return;
+    alone_ = control;
+    aloneRect_ = rect;
+    pointer_->leave();
+    pointer_->setRoot(shownRoot());
+    hideTooltip();
+    tooltipControl_ = nullptr;
+    bool focusShown = !alone_;
+    for (const Control* c = focused_; c && !focusShown; c = c->parent())
+        focusShown = c == alone_;
+    if (!focusShown)
+        setFocus(nullptr);
+    relayout();
 }
 
 bool Window::inCaption(Point p) const
@@ -468,6 +493,7 @@ void Window::handleEvent(const XEvent& event)
             Point p = toClient(event.xmotion.x, event.xmotion.y);
             pointer_->move(p);
             updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, p, false);
+            handleMessage(WM_MOUSEMOVE, 0, std::intptr_t((p.y << 16) | (p.x & 0xFFFF)));
         }
         break;
     case ButtonRelease:
@@ -518,7 +544,7 @@ void Window::keyDown(const platform::KeyStroke& key)
         return;
     }
     if (key.key == platform::VK_TAB) {
-        setFocus(nextFocus(layout_.root.get(), focused_, key.shift));
+        setFocus(nextFocus(shownRoot(), focused_, key.shift));
         return;
     }
     if (focused_ && !focused_->isShown())
@@ -609,7 +635,7 @@ void Window::onButtonPress(const XEvent& press)
     if (isDoubleClick(press))
         handleMessage(WM_LBUTTONDBLCLK, 0, 0);
     updateTooltip({event.x_root, event.y_root}, p, true);
-    if (inCaption(p)) {
+    if (!alone_ && inCaption(p)) {
         Control* under = layout_.root->controlAt(p);
         bool passThrough = true;
         for (Control* c = under; c; c = c->parent())

@@ -63,6 +63,10 @@ public:
     bool isMaximized() const { return maximized_; }
 
     Control* root() const { return layout_.root.get(); }
+    // Lays out, draws and gives input only to `control`, across `rect` (logical client
+    // coordinates); the rest of the layout stays out of sight, as a full-screen view shows only
+    // its control bar. Null shows the whole layout again.
+    void showAlone(Control* control, Rect rect = {});
     Control* findControl(std::string_view name) const;
     template <typename T>
     T* find(std::string_view name) const
@@ -146,6 +150,8 @@ private:
     void hideTooltip();
     void placeShadow();
     bool inCaption(Point p) const;
+    // The control that lays out, draws and takes input: the root, or the one shown alone.
+    Control* shownRoot() const;
     // Whether this press completes a double click with the one before it.
     bool isDoubleClick(const XEvent& press);
 
@@ -162,6 +168,8 @@ private:
     int tooltipTimer_ = 0;
     Control* tooltipControl_ = nullptr;
     Control* focused_ = nullptr;
+    Control* alone_ = nullptr;
+    Rect aloneRect_;
     unsigned long lastPressTime_ = 0;
     Point lastPressPoint_{-100, -100};
     std::string tooltipText_;

@@ -31,6 +31,7 @@ inline constexpr int CW_USEDEFAULT = int(0x80000000);
 inline constexpr platform::MessageId WM_SIZE = 0x0005;
 inline constexpr platform::MessageId WM_PAINT = 0x000F;
 inline constexpr platform::MessageId WM_WINDOWPOSCHANGED = 0x0047;
+inline constexpr platform::MessageId WM_MOUSEMOVE = 0x0200;  // lParam: client x in the low 16 bits, y above
 inline constexpr platform::MessageId WM_LBUTTONDBLCLK = 0x0203;
 
 // The code a window closed with by default (the OK of a dialog).

@@ -19,6 +19,7 @@
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
 #include "ui/clock_text.h"
+#include "ui/full_screen_view.h"
 #include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
@@ -101,6 +102,7 @@ CMainWnd::~CMainWnd()
 // The engine stops first: no engine thread may outlive the video window it draws into.
 void CMainWnd::closeWindows(std::intptr_t closeCode)
 {
+    fullScreen_.reset();
     stopPlayer();
     integrity_.reset();
     videoWindow_.reset();
@@ -182,6 +184,12 @@ void CMainWnd::createVideoWindow()
         if (player_)
             player_->redrawPicture();
     });
+    videoWindow_->setPointerHandlers(
+        [this] {
+            if (fullScreen_)
+                fullScreen_->pointerMoved();
+        },
+        [this] { toggleFullScreen(); });
     videoWindow_->create(handle(), "", VideoWindowStyle, VideoWindowExStyle);
     showVideoWindow(false);
 }
@@ -288,8 +296,7 @@ bool CMainWnd::play()
         return false;
     }
     selectFilePage(FilePage::Media);
-    if (videoWindow_)
-        platform::moveWindow(videoWindow_->handle(), toPixels(mediaArea().videoRect(), scale()));
+    moveVideoWindow();
     if (isPreviewTabShown())
         showVideoWindow(true);
     ended_ = false;
@@ -331,18 +338,56 @@ MediaArea CMainWnd::mediaArea() const
     return {fileTab_->rect(), medioLayout_->padding(), medioSetHor_->fixedHeight(), medioRecLayout_->fixedHeight()};
 }
 
+toolkit::Rect CMainWnd::videoRect() const
+{
+    return fullScreen_ ? fullScreen_->videoRect() : mediaArea().videoRect();
+}
+
+toolkit::Rect CMainWnd::overlayRect() const
+{
+    return fullScreen_ ? fullScreen_->overlayRect() : mediaArea().overlayRect();
+}
+
 void CMainWnd::placeVideoWindow()
 {
-    if (!endOverlay_)
-        return;
-    MediaArea area = mediaArea();
-    if (videoWindow_)
-        platform::moveWindow(videoWindow_->handle(), toPixels(area.videoRect(), scale()));
+    if (fullScreen_)
+        fullScreen_->placeBar();
+    // Playing put the video in its place first.
+    if (!toolkit::isEmpty(videoPixels_))
+        moveVideoWindow();
     auto window = platform::windowRect(handle());
-    if (!window)
+    if (!endOverlay_ || !window)
         return;
     // The skinned window has no frame: its client origin is its window origin.
-    platform::moveWindow(endOverlay_->handle(), toPixels(area.overlayRect(), scale(), {window->left, window->top}));
+    platform::moveWindow(endOverlay_->handle(), toPixels(overlayRect(), scale(), {window->left, window->top}));
+}
+
+void CMainWnd::moveVideoWindow()
+{
+    if (!videoWindow_)
+        return;
+    const toolkit::Rect pixels = toPixels(videoRect(), scale());
+    if (pixels == videoPixels_)
+        return;
+    const bool resized = pixels.width() != videoPixels_.width() || pixels.height() != videoPixels_.height();
+    videoPixels_ = pixels;
+    platform::moveWindow(videoWindow_->handle(), pixels);
+    if (resized && player_)
+        player_->outputResized();
+}
+
+void CMainWnd::toggleFullScreen()
+{
+    if (fullScreen_) {
+        fullScreen_.reset();
+        placeVideoWindow();
+        return;
+    }
+    if (!isPreviewTabShown() || fileTab_->currentIndex() != int(FilePage::Media) || !player_ || !player_->playback())
+        return;
+    fullScreen_ = std::make_unique<FullScreenView>(*this, *medioSetHor_, medioSetHor_->fixedHeight(),
+                                                   [this] { placeVideoWindow(); });
+    placeVideoWindow();
 }
 
 void CMainWnd::closePreview(PreviewResult result)
@@ -537,7 +582,10 @@ void CMainWnd::onClick(const toolkit::Notification& notification)
 bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
 {
     if (key.key == platform::VK_ESCAPE) {
-        closePreview(PreviewResult::Closed);
+        if (fullScreen_)
+            toggleFullScreen();
+        else
+            closePreview(PreviewResult::Closed);
         return true;
     }
     // The playback keys act on what the preview tab shows.
@@ -576,6 +624,9 @@ bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
         return true;
     case 'M':
         toggleMute();
+        return true;
+    case 'F':
+        toggleFullScreen();
         return true;
     default:
         return false;
@@ -628,6 +679,8 @@ std::intptr_t CMainWnd::handleMessage(platform::MessageId message, std::intptr_t
     }
     if (message == toolkit::WM_WINDOWPOSCHANGED)
         placeVideoWindow();
+    if (message == toolkit::WM_MOUSEMOVE && fullScreen_)
+        fullScreen_->pointerMoved();
     if (message == platform::WM_CLOSE) {
         closeWindows(wParam);
         return 0;

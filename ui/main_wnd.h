@@ -13,6 +13,7 @@
 namespace movira {
 
 class CMedioEndShadeWnd;
+class FullScreenView;
 class IntegrityDisplay;
 class PlayerController;
 enum class PlayerReport : int;
@@ -97,6 +98,14 @@ private:
     void createVideoWindow();
     void showVideoWindow(bool show);
     MediaArea mediaArea() const;
+    // Where the video and the end overlay go, in logical client coordinates: on the media page,
+    // or across the full-screen window.
+    toolkit::Rect videoRect() const;
+    toolkit::Rect overlayRect() const;
+    // Moves the video window to videoRect() and tells the engine when its size changed.
+    void moveVideoWindow();
+    // Enters or leaves the full-screen view of the video (only from the preview tab's media page).
+    void toggleFullScreen();
     void onOpened(std::int64_t durationMs);
     void showPosition(std::int32_t second);
     void onEndReported(std::int64_t endMs);
@@ -123,6 +132,8 @@ private:
     std::unique_ptr<PlayerController> player_;
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
     std::unique_ptr<IntegrityDisplay> integrity_;
+    std::unique_ptr<FullScreenView> fullScreen_;
+    toolkit::Rect videoPixels_;  // where the video window was put last, in pixels
     std::int32_t lastShownSecond_ = -1;
     // The open file gave its duration; without one the slider's range grows with the furthest
     // position played and the total reads "--:--:--" until the end.

@@ -12,4 +12,15 @@ void UFVideo::onPainted()
         redrawPicture_();
 }
 
+std::intptr_t UFVideo::handleCustomMessage(platform::MessageId message, std::intptr_t, std::intptr_t, bool& handled)
+{
+    const std::function<void()>* handler = message == toolkit::WM_MOUSEMOVE       ? &pointerMoved_
+                                           : message == toolkit::WM_LBUTTONDBLCLK ? &doubleClicked_
+                                                                                   : nullptr;
+    handled = handler && *handler;
+    if (handled)
+        (*handler)();
+    return 0;
+}
+
 }  // namespace movira

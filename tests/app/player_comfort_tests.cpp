@@ -2,19 +2,14 @@
 // file opens, never goes blank, and its controls show what the playback does. The real
 // Movira.exe on the test's private X server, as in the other end-to-end tests.
 #include "tests/app/player_fixture.h"
+#include "tests/support/leased_file.h"
 #include "tests/support/xvfb_environment.h"
 
 #include "toolkit/option.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <X11/keysym.h>
 
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
 namespace movira::test {
 namespace {
@@ -22,70 +17,17 @@ namespace {
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 [[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
-// A named pipe that delivers bytes no format recognises, a little at a time, for as long as the
-// test lasts: probing it reads on and on, like probing a damaged file on a slow disk.
-class SlowInput {
-public:
-    SlowInput()
-    {
-        char pattern[] = "/tmp/movira-slow-input-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        path_ = folder_ / "slow.mp4";
-        mkfifo(path_.c_str(), 0600);
-        // The player closes its end when it gives up; the write that follows must not end the test.
-        signal(SIGPIPE, SIG_IGN);
-        writer_ = std::thread([this] { trickle(); });
-    }
-
-    ~SlowInput()
-    {
-        stopped_ = true;
-        writer_.join();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    const std::string path() const { return path_.string(); }
-    bool readerCame() const { return readerCame_; }
-
-private:
-    void trickle()
-    {
-        int fd = -1;
-        const std::vector<char> chunk(256, '\x5a');
-        while (!stopped_) {
-            if (fd < 0)
-                fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                readerCame_ = true;
-                [[maybe_unused]] ssize_t written = ::write(fd, chunk.data(), chunk.size());
-            }
-            // The pace of the input, not a wait for anything.
-            std::this_thread::sleep_for(20ms);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    fs::path folder_;
-    fs::path path_;
-    std::thread writer_;
-    std::atomic<bool> stopped_{false};
-    std::atomic<bool> readerCame_{false};
-};
-
-// While the slow input is being probed the window answers: its tabs switch and its close
-// button gives the open up and ends the preview as usual.
+// While the file is slow to open (its opening waits for a lease the test holds) the window
+// answers: its tabs switch, and its close button gives the open up and ends the preview as usual,
+// without waiting for the opening, the player's or the integrity check's, to come back.
 TEST_F(PlayerEndToEnd, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview)
 {
-    // The player now refuses any path that is not a regular file, so a FIFO no longer makes a slow
-    // open; this case waits for an input that is a regular file and slow to read.
-    GTEST_SKIP() << "needs a slow regular-file input; a FIFO is refused before it is opened";
-    SlowInput input;
+    LeasedFile input(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4");
+    ASSERT_TRUE(input.isHeld());
     ASSERT_TRUE(session.startOn(input.path()));
     ASSERT_TRUE(session.waitReady());
     session.sendStart();
-    ASSERT_TRUE(pump([&] { return input.readerCame(); }, 10s)) << "the player never opened the input";
+    ASSERT_TRUE(pump([&] { return input.openAttempted(); }, 10s)) << "the player never opened the input";
     EXPECT_TRUE(waitForPage(LoadingPage));
 
     session.click("tab-data");
@@ -101,6 +43,7 @@ TEST_F(PlayerEndToEnd, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << host::describeWaitStatus(*status);
+    EXPECT_TRUE(input.readerWaiting()) << "the opening ended before the preview did: the test proved nothing";
 }
 
 struct BlankCase {

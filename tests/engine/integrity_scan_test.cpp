@@ -1,6 +1,7 @@
 #include "engine/integrity_scan.h"
 #include "tests/engine/damaged_copies.h"
 #include "tests/engine/media_fixtures.h"
+#include "tests/support/leased_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace movira {
 namespace {
@@ -153,6 +155,23 @@ TEST(IntegrityScan, UnplayableFilesNameTheirCause)
         EXPECT_EQ(verdict.verdictClass, IntegrityClass::Unplayable) << tested.path;
         EXPECT_EQ(verdict.cause, tested.cause) << tested.path;
     }
+}
+
+// Stopping does not wait for a file that is slow to open (its opening waits for a lease the
+// test holds): the scan gives up while its reader still waits, and tells nothing afterwards.
+TEST(IntegrityScan, StoppingDoesNotWaitForAFileThatIsSlowToOpen)
+{
+    test::LeasedFile file(mediaFile("h264_aac.mp4"));
+    ASSERT_TRUE(file.isHeld());
+    IntegrityScan scan(file.path(), {IntegrityScan::Priority::Normal, true}, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!file.openAttempted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(file.openAttempted()) << "the scan never opened the file";
+    scan.stop();
+    EXPECT_TRUE(file.readerWaiting()) << "stopping waited for the opening";
+    file.release();
+    EXPECT_EQ(scan.report().stage, IntegrityStage::Checking);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
+#include "ui/full_screen_view.h"
 #include "ui/skin_package_loader.h"
 #include "ui/xml_wnd.h"
 
@@ -187,6 +188,42 @@ std::function<void(CXMLWnd&)> showPage(int filePage, int view = 0, const char* t
     return found;
 }
 
+// The focus ring, as Tab leaves it on the control bar's play/pause button.
+std::function<void(CXMLWnd&)> showFocusRing()
+{
+    return [](CXMLWnd& window) {
+        showPage(4)(window);
+        window.setFocus(window.findControl("playPauseOpt"));
+    };
+}
+
+// The media page in the full-screen view: a black video surface across the monitor and the
+// control bar along its bottom edge, as while the pointer moves.
+bool shootFullScreen(const std::filesystem::path& file)
+{
+    CXMLWnd window("preview.xml");
+    if (!window.create(platform::NoWindow, "MOVIRA_", toolkit::WS_POPUP | toolkit::WS_VISIBLE,
+                       toolkit::WS_EX_TOOLWINDOW))
+        return false;
+    fillPlaceholders(window);
+    showPage(4)(window);
+    toolkit::Control* bar = window.findControl("medioSetHor");
+    FullScreenView view(window, *bar, bar->fixedHeight(), {});
+    settle();
+    view.placeBar();
+    // The engine's black picture area, as the video window shows it before the first picture.
+    Display* connection = platform::display();
+    const toolkit::Rect rect = view.videoRect();
+    const int scale = window.scale();
+    ::Window video = XCreateSimpleWindow(connection, window.handle(), 0, 0, unsigned(rect.width() * scale),
+                                         unsigned(rect.height() * scale), 0, 0, BlackPixel(connection, 0));
+    XMapWindow(connection, video);
+    settle();
+    const bool saved = savePng(window.handle(), file);
+    XDestroyWindow(connection, video);
+    return saved;
+}
+
 // The error box a broken layout brings up; it is captured and closed once it is drawn.
 bool shootErrorBox(const std::filesystem::path& file)
 {
@@ -235,6 +272,8 @@ int main(int argc, char** argv)
               shoot("preview.xml", folder / ("preview-too-large" + suffix), showPage(7)) &&
               shoot("preview.xml", folder / ("preview-data-view" + suffix), showPage(0, 1, "DataHeadBtn")) &&
               shoot("preview.xml", folder / ("preview-file-info" + suffix), showPage(0, 2, "FileInfoBtn")) &&
+              shoot("preview.xml", folder / ("preview-focus-ring" + suffix), showFocusRing()) &&
+              shootFullScreen(folder / ("preview-full-screen" + suffix)) &&
               shoot("preview/MedioEndShadeWnd.xml", folder / ("end-overlay" + suffix)) &&
               shoot("UFVideo.xml", folder / ("video-surface" + suffix)) &&
               shootErrorBox(folder / ("error-box" + suffix));

@@ -1,0 +1,78 @@
+#include "ui/full_screen_view.h"
+
+#include "platform/screen_geometry.h"
+#include "platform/window_placement.h"
+#include "platform/window_state.h"
+#include "toolkit/event_loop.h"
+#include "toolkit/window.h"
+
+namespace movira {
+
+FullScreenView::FullScreenView(toolkit::Window& window, toolkit::Control& bar, int barHeight,
+                               std::function<void()> changed)
+    : window_(window), bar_(bar), barHeight_(barHeight), changed_(std::move(changed))
+{
+    const platform::WindowHandle handle = window_.handle();
+    restoreRect_ = platform::windowRect(handle).value_or(platform::Rect{});
+    const platform::Rect monitor = platform::monitorAt(
+        {(restoreRect_.left + restoreRect_.right) / 2, (restoreRect_.top + restoreRect_.bottom) / 2});
+    // A window manager places the window on its monitor and keeps panels below it; without one
+    // the window covers the monitor by itself.
+    if (!platform::requestFullScreen(handle, true))
+        platform::moveWindow(handle, monitor);
+    barShown_ = true;
+    placeBar();
+    pointerMoved();
+}
+
+FullScreenView::~FullScreenView()
+{
+    if (hideTimer_)
+        toolkit::EventLoop::instance().stopTimer(hideTimer_);
+    window_.showAlone(nullptr);
+    const platform::WindowHandle handle = window_.handle();
+    if (!platform::requestFullScreen(handle, false))
+        platform::moveWindow(handle, restoreRect_);
+}
+
+void FullScreenView::pointerMoved()
+{
+    auto& loop = toolkit::EventLoop::instance();
+    if (hideTimer_)
+        loop.stopTimer(hideTimer_);
+    hideTimer_ = loop.startTimer(BarHideDelay, [this] {
+        hideTimer_ = 0;
+        showBar(false);
+    });
+    showBar(true);
+}
+
+void FullScreenView::showBar(bool shown)
+{
+    if (shown == barShown_)
+        return;
+    barShown_ = shown;
+    if (changed_)
+        changed_();
+}
+
+toolkit::Rect FullScreenView::videoRect() const
+{
+    toolkit::Rect rect = window_.clientRect();
+    if (barShown_)
+        rect.bottom -= barHeight_;
+    return rect;
+}
+
+toolkit::Rect FullScreenView::overlayRect() const
+{
+    return window_.clientRect();
+}
+
+void FullScreenView::placeBar()
+{
+    const toolkit::Rect client = window_.clientRect();
+    window_.showAlone(&bar_, {client.left, client.bottom - barHeight_, client.right, client.bottom});
+}
+
+}  // namespace movira
