@@ -40,6 +40,10 @@ enum class PreviewResult : int {
     Recover = 2,
 };
 
+// The player's exit code when the X server went away under the preview. Nobody could be asked
+// about the previewed file, so it is left where it is.
+inline constexpr int DisplayLostExitCode = 3;
+
 // The host's top-level window (UTF-8, matched exactly).
 inline constexpr std::string_view HostWindowClass = "Vestorin";
 inline constexpr std::string_view HostWindowTitle = "Vestorin数据恢复软件";

@@ -31,7 +31,8 @@ void runPreview(platform::WindowHandle host)
     try {
         auto window = std::make_unique<CMainWnd>(host, PlayerImageName);
         window->create(host, PreviewWindowTitle, PreviewStyle, PreviewExStyle);
-        window->showModal();
+        // The window gives the host its input back once the previewed file is gone.
+        window->showModal(toolkit::Window::OwnerEnabling::ByCaller);
     } catch (...) {
         // The window went as the exception left; the host is enabled again by the caller.
     }
@@ -42,6 +43,7 @@ void runPreview(platform::WindowHandle host)
 int main()
 {
     platform::initX11Threads();
+    platform::endProcessOnDisplayLoss(DisplayLostExitCode);
     platform::quietSoundSystemMessages();
     if (!SingleInstanceGuard::acquire())
         return 0;

@@ -20,6 +20,25 @@ void moveWindow(WindowHandle window, const Rect& rect)
     XFlush(connection);
 }
 
+void placeWindow(WindowHandle window, Point position)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    XGetWMNormalHints(connection, window, hints, &supplied);
+    hints->flags |= USPosition | PPosition;
+    hints->x = position.x;
+    hints->y = position.y;
+    XSetWMNormalHints(connection, window, hints);
+    XFree(hints);
+    XMoveWindow(connection, window, position.x, position.y);
+    XFlush(connection);
+}
+
 void setSizeLimits(WindowHandle window, Size minimum, std::optional<Size> maximum)
 {
     Display* connection = threadDisplay();
@@ -28,7 +47,10 @@ void setSizeLimits(WindowHandle window, Size minimum, std::optional<Size> maximu
     XSizeHints* hints = XAllocSizeHints();
     if (!hints)
         return;
-    hints->flags = PMinSize | (maximum ? PMaxSize : 0);
+    // The other hints (an asked-for position) stay.
+    long supplied = 0;
+    XGetWMNormalHints(connection, window, hints, &supplied);
+    hints->flags = (hints->flags & ~PMaxSize) | PMinSize | (maximum ? PMaxSize : 0);
     hints->min_width = minimum.width;
     hints->min_height = minimum.height;
     if (maximum) {

@@ -1,10 +1,13 @@
 #include "platform/window_stacking.h"
 
 #include "platform/window_manager.h"
+#include "platform/window_property.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 
 #include <X11/Xatom.h>
+
+#include <vector>
 
 namespace movira::platform {
 
@@ -24,15 +27,21 @@ bool isMapped(Display* connection, WindowHandle window)
 }
 
 // An unmapped window carries its initial state in the property, which the manager reads at map.
+// Only ABOVE changes: a minimised or maximised window stays so.
 void setInitialAbove(Display* connection, WindowHandle window, bool topmost)
 {
-    if (!topmost) {
-        XDeleteProperty(connection, window, atom("_NET_WM_STATE"));
-        return;
-    }
-    Atom above = atom("_NET_WM_STATE_ABOVE");
-    XChangeProperty(connection, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&above), 1);
+    const Atom state = atom("_NET_WM_STATE");
+    const long above = long(atom("_NET_WM_STATE_ABOVE"));
+    X11ErrorTrap trap(connection);
+    std::vector<long> states = readLongProperty(connection, window, state, XA_ATOM).value_or(std::vector<long>{});
+    std::erase(states, above);
+    if (topmost)
+        states.push_back(above);
+    if (states.empty())
+        XDeleteProperty(connection, window, state);
+    else
+        XChangeProperty(connection, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <X11/Xproto.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -24,6 +27,16 @@ struct WindowThreadConnection {
     DisplayPtr connection;
     std::thread::id owner;
 };
+
+std::atomic<int> displayLossExitCode{1};
+
+int endProcessForLostDisplay(Display*)
+{
+    static constexpr char Text[] = "The connection to the X server was lost.\n";
+    ssize_t ignored = write(STDERR_FILENO, Text, sizeof Text - 1);
+    (void)ignored;
+    _exit(displayLossExitCode.load());
+}
 
 WindowThreadConnection& windowThreadConnection()
 {
@@ -48,6 +61,12 @@ int handleX11Error(Display* connection, XErrorEvent* error)
     XGetErrorText(connection, error->error_code, text, sizeof text);
     std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, error->request_code, error->minor_code);
     return 0;
+}
+
+void endProcessOnDisplayLoss(int exitCode)
+{
+    displayLossExitCode = exitCode;
+    XSetIOErrorHandler(endProcessForLostDisplay);
 }
 
 void initX11Threads()

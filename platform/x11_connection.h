@@ -15,6 +15,13 @@ namespace movira::platform {
 // Idempotent; display() and threadDisplay() call it themselves.
 void initX11Threads();
 
+// Stands for nothing on Windows, where the window system cannot go away under a process: once a
+// connection to the X server breaks, the process ends at once with `exitCode`. Every thread stops
+// where it stands (an orderly stop could not run: the break may be found on an engine thread the
+// stop would wait for, and no window can be destroyed any more), no destructor or exit handler
+// runs that could tear down what those threads still use, and files are left as they are.
+void endProcessOnDisplayLoss(int exitCode);
+
 // The window thread's connection, opened on first use; null when no X server can be reached.
 // The thread that calls it first becomes the window thread.
 Display* display();

@@ -4,6 +4,7 @@
 #include "platform/input_filter.h"
 #include "platform/posted_message_queue.h"
 #include "platform/posted_message_wire.h"
+#include "platform/window_watch.h"
 #include "platform/x11_connection.h"
 #include "toolkit/window.h"
 
@@ -49,6 +50,26 @@ EventLoop::TimerId EventLoop::startTimer(std::chrono::milliseconds delay, std::f
 void EventLoop::stopTimer(TimerId id)
 {
     timers_.erase(id);
+}
+
+void EventLoop::watchForeignWindow(platform::WindowHandle window, std::function<void()> gone)
+{
+    if (platform::watchDestruction(window))
+        foreignWatches_[window] = std::move(gone);
+    else
+        startTimer(std::chrono::milliseconds(0), std::move(gone));
+}
+
+bool EventLoop::endWatchedWindow(const XEvent& event)
+{
+    auto watch = std::find_if(foreignWatches_.begin(), foreignWatches_.end(),
+                              [&](const auto& entry) { return platform::isDestructionOf(event, entry.first); });
+    if (watch == foreignWatches_.end())
+        return false;
+    auto gone = std::move(watch->second);
+    foreignWatches_.erase(watch);
+    gone();
+    return true;
 }
 
 void EventLoop::runDueTimers()
@@ -144,7 +165,7 @@ void EventLoop::dispatchEvent(Display* connection, XEvent& event)
             return;
         }
     }
-    if (!platform::isInputAllowed(event))
+    if (endWatchedWindow(event) || !platform::isInputAllowed(event))
         return;
     if (Window* window = find(event.xany.window))
         window->handleEvent(event);

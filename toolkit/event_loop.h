@@ -38,6 +38,10 @@ public:
     // through the X server and are not filtered.
     void acceptFromOtherClients(MessageFilter accepts) { acceptsForeign_ = std::move(accepts); }
 
+    // Runs `gone` on the window thread once `window`, a window of another client, is destroyed;
+    // at the next turn of the loop when it is gone already.
+    void watchForeignWindow(platform::WindowHandle window, std::function<void()> gone);
+
     // Runs until `finished` is true, a quit message arrives or the time-out passes. A quit
     // message ends the run and is returned, not re-posted. `observe` sees every posted message
     // before its window does.
@@ -50,6 +54,8 @@ private:
     std::optional<platform::PostedMessage> dispatchPending(const std::function<bool()>& finished,
                                                            const PostedObserver& observe);
     void dispatchEvent(Display* connection, XEvent& event);
+    // True when the event told of a watched foreign window's end.
+    bool endWatchedWindow(const XEvent& event);
     void deliver(const platform::PostedMessage& posted);
     void paintWindows();
     void waitForInput(Display* connection, std::optional<std::chrono::milliseconds> limit);
@@ -62,6 +68,7 @@ private:
     };
     std::map<platform::WindowHandle, Window*> windows_;
     std::map<TimerId, Timer> timers_;
+    std::map<platform::WindowHandle, std::function<void()>> foreignWatches_;
     MessageFilter acceptsForeign_;
     TimerId nextTimer_ = 1;
 };

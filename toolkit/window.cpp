@@ -155,7 +155,7 @@ void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
     platform::setSizeLimits(handle_, minimum, resizable ? std::nullopt : std::optional(current));
 }
 
-int Window::showModal()
+int Window::showModal(OwnerEnabling enabling)
 {
     if (handle_ == platform::NoWindow)
         return closeCode_;
@@ -163,6 +163,8 @@ int Window::showModal()
     showWindow(true);
     if (owner != platform::NoWindow)
         platform::setWindowEnabled(owner, false);
+    if (enabling == OwnerEnabling::ByCaller)
+        owner = platform::NoWindow;
     auto quit = EventLoop::instance().run([this] { return handle_ == platform::NoWindow; },
                                           [this, owner](const platform::PostedMessage& posted) {
                                               if (posted.message == platform::WM_CLOSE && posted.window == handle_)
@@ -205,8 +207,7 @@ void Window::centerWindow()
         middle = {(work.left + work.right) / 2, (work.top + work.bottom) / 2};
     int x = std::max(work.left, std::min(middle.x - self->width() / 2, work.right - self->width()));
     int y = std::max(work.top, std::min(middle.y - self->height() / 2, work.bottom - self->height()));
-    XMoveWindow(connection_, handle_, x, y);
-    XFlush(connection_);
+    platform::placeWindow(handle_, {x, y});
 }
 
 Control* Window::findControl(std::string_view name) const

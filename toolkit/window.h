@@ -43,11 +43,17 @@ public:
                 int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int width = CW_USEDEFAULT, int height = CW_USEDEFAULT);
     platform::WindowHandle handle() const { return handle_; }
 
+    // Who gives the owner its input back after a modal run.
+    enum class OwnerEnabling {
+        // The run: when the close message comes out of the queue, and once more at its end.
+        ByModalRun,
+        // The caller, once it is done with what the window stood for.
+        ByCaller,
+    };
     // Shows the window, disables its owner and dispatches until the window is gone or a quit
-    // message arrives (which is posted again afterwards). The owner is enabled and focused when
-    // the close message comes out of the queue, and once more at the end. Returns the code the
-    // window was closed with.
-    int showModal();
+    // message arrives (which is posted again afterwards). The owner is enabled and focused as
+    // `enabling` says. Returns the code the window was closed with.
+    int showModal(OwnerEnabling enabling = OwnerEnabling::ByModalRun);
     // Posts a close message carrying `code`.
     void close(int code = IDOK);
     void showWindow(bool show = true);

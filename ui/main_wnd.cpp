@@ -13,6 +13,7 @@
 #include "platform/window_registry.h"
 #include "platform/window_stacking.h"
 #include "platform/window_visibility.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/label.h"
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
@@ -58,9 +59,10 @@ void initialiseMediaLibraryOnce()
     (void)initialised;
 }
 
-std::string utf8(std::u16string_view text)
+// A text of the host's as the labels show it.
+std::string shown(std::u16string_view text)
 {
-    return platform::utf16ToUtf8(text);
+    return platform::utf16ToShownUtf8(text);
 }
 
 int toInt32(std::int64_t value)
@@ -87,17 +89,26 @@ CMainWnd::CMainWnd(platform::WindowHandle hostWindow, std::u16string playerImage
 
 CMainWnd::~CMainWnd()
 {
+    // Closed without closePreview (the system close command, the host gone, a quit message or an
+    // exception): the windows are gone and the file deleted before the host gets its input back,
+    // so that the host never acts on a file that is still being previewed.
+    closeWindows(0);
+    deletePreviewedFile();
     platform::setWindowEnabled(hostWindow_, true);
-    // Closed without closePreview (the system close command): no engine thread may outlive the
-    // video window it draws into.
+    platform::coUninitialize();
+    endProcessesByName(playerImageName_.c_str());
+}
+
+// The engine stops first: no engine thread may outlive the video window it draws into.
+void CMainWnd::closeWindows(std::intptr_t closeCode)
+{
     fullScreen_.reset();
     stopPlayer();
     integrity_.reset();
     videoWindow_.reset();
     endOverlay_.reset();
-    deletePreviewedFile();
-    platform::coUninitialize();
-    endProcessesByName(playerImageName_.c_str());
+    if (handle() != platform::NoWindow)
+        CXMLWnd::handleMessage(platform::WM_CLOSE, closeCode, 0);
 }
 
 void CMainWnd::initWindow()
@@ -114,11 +125,22 @@ void CMainWnd::initWindow()
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
     reportWindow_ = handle();
+    watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);
     fillLabels();
     // In front of the host, without staying above other windows.
     platform::setTopmost(handle(), true);
     platform::setTopmost(handle(), false);
+}
+
+// When the host's process ends (or crashes) under the preview, nobody is left to decide about
+// the file: the preview ends as on the system close command.
+void CMainWnd::watchHost()
+{
+    if (hostWindow_ == platform::NoWindow)
+        return;
+    toolkit::EventLoop::instance().watchForeignWindow(
+        hostWindow_, [window = handle()] { platform::postMessage(window, platform::WM_CLOSE, 0, 0); });
 }
 
 void CMainWnd::findControls()
@@ -181,13 +203,13 @@ void CMainWnd::showVideoWindow(bool show)
 void CMainWnd::fillLabels()
 {
     if (msgIcon_)
-        msgIcon_->setBkImage(utf8(request_.file_icon_));
+        msgIcon_->setBkImage(shown(request_.file_icon_));
     if (msgFileInfo_)
-        msgFileInfo_->setText(utf8(request_.title_text_));
-    offsetLabel_->setText(utf8(request_.offset_));
-    dataViewLabel_->setText(utf8(request_.data_));
-    textLabel_->setText(utf8(request_.text_));
-    fileInfoLabel_->setText(utf8(request_.file_info_));
+        msgFileInfo_->setText(shown(request_.title_text_));
+    offsetLabel_->setText(shown(request_.offset_));
+    dataViewLabel_->setText(shown(request_.data_));
+    textLabel_->setText(shown(request_.text_));
+    fileInfoLabel_->setText(shown(request_.file_info_));
 }
 
 void CMainWnd::selectViewTab(ViewTab tab)
@@ -224,17 +246,17 @@ void CMainWnd::startPreview(bool audioDisplay)
 
 void CMainWnd::startIntegrityCheck()
 {
-    if (integrity_ || filePath_.empty() || !platform::pathExists(utf8(filePath_)))
+    if (integrity_ || filePath_.empty() || !platform::pathExists(toAnsi(filePath_)))
         return;
     integrity_ = std::make_unique<IntegrityDisplay>(
-        IntegrityDisplay::Places{fileInfoLabel_, utf8(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
+        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
         hostWindow_);
     integrity_->start(toAnsi(filePath_));
 }
 
 bool CMainWnd::beginOpen(bool audioDisplay)
 {
-    if (filePath_.empty() || !platform::isRegularFile(utf8(filePath_)))
+    if (filePath_.empty() || !platform::isRegularFile(toAnsi(filePath_)))
         return false;
     if (!player_) {
         player_ = std::make_unique<PlayerController>();
@@ -392,7 +414,7 @@ void CMainWnd::stopPlayer()
 
 void CMainWnd::deletePreviewedFile()
 {
-    if (!filePath_.empty() && platform::pathExists(utf8(filePath_)))
+    if (!filePath_.empty() && platform::pathExists(toAnsi(filePath_)))
         deleteFileForcibly(filePath_);
 }
 
@@ -659,6 +681,10 @@ std::intptr_t CMainWnd::handleMessage(platform::MessageId message, std::intptr_t
         placeVideoWindow();
     if (message == toolkit::WM_MOUSEMOVE && fullScreen_)
         fullScreen_->pointerMoved();
+    if (message == platform::WM_CLOSE) {
+        closeWindows(wParam);
+        return 0;
+    }
     return CXMLWnd::handleMessage(message, wParam, lParam);
 }
 

@@ -84,6 +84,7 @@ private:
     // The controller's position callback, on whichever thread the engine reports from.
     static void reportPosition(void* window, PlayerReport kind, double position, double duration);
 
+    void watchHost();
     void findControls();
     void onOpenFinished();
     void describeBarControls();
@@ -117,6 +118,8 @@ private:
     bool onPlaybackKey(const platform::KeyStroke& key);
     void togglePlayPause();
     void stopPlayer();
+    // Stops the engine and the integrity check, then destroys the windows, this one last.
+    void closeWindows(std::intptr_t closeCode);
     void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;

@@ -7,7 +7,9 @@
 #include "tests/engine/damage_truth.h"
 #include "tests/support/xvfb_environment.h"
 
+#include "app/host_link.h"
 #include "platform/posted_messages.h"
+#include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 #include "ui/integrity_display.h"
 #include "ui/skin_package_loader.h"
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -394,9 +397,18 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏"}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
-TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
+// The window manager's close (Alt+F4): the engine stops, the windows go and the file is deleted
+// before the host gets its input back, so the host never acts on a file still being previewed.
+TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    std::optional<bool> fileThereAtEnable, windowThereAtEnable;
+    session.onHostMessage = [&](const platform::PostedMessage& posted) {
+        if (posted.message != platform::WM_ENABLE || posted.wParam != 1 || fileThereAtEnable)
+            return;
+        fileThereAtEnable = fs::exists(session.previewedFile());
+        windowThereAtEnable = platform::isWindow(session.playerWindow());
+    };
     Display* connection = platform::display();
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -409,12 +421,58 @@ TEST_F(PlayerEndToEnd, TheSystemCloseEnablesTheHostAndReportsNothing)
 
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     // All the player sent is with the server once it has exited; the round trip brings it here.
     XSync(connection, False);
     EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s));
     pump([&] { return XQLength(connection) == 0 && XPending(connection) == 0; }, 5s);
     EXPECT_FALSE(session.closedResult.has_value());
     EXPECT_FALSE(fs::exists(session.previewedFile()));
+    ASSERT_TRUE(fileThereAtEnable.has_value());
+    EXPECT_FALSE(*fileThereAtEnable) << "the host was enabled while the file was still there";
+    EXPECT_FALSE(*windowThereAtEnable) << "the host was enabled while the preview window was still there";
+}
+
+// A host that crashes mid-preview takes its window with it: nobody is left to decide about the
+// file, so the player stops, deletes it and exits with 0, and leaves no window behind.
+TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZero)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    const auto lost = std::chrono::steady_clock::now();
+    session.destroyHostWindow();
+
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value()) << "the player outlived its host";
+    const auto noticed = std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+    ::testing::Test::RecordProperty("seconds_to_exit", std::to_string(noticed));
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+    EXPECT_FALSE(fs::exists(session.previewedFile()));
+    EXPECT_TRUE(pump([&] { return !platform::isWindow(session.playerWindow()); }, 5s)) << "the window was left";
+}
+
+// Keeps the test process going once its X server is gone, where Xlib would end it at the next
+// request; every request on the broken connection then does nothing.
+void surviveDisplayLoss()
+{
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(platform::display(), [](Display*, void*) {}, nullptr);
+}
+
+// The X server goes away under the preview: nobody can be asked about the file any more, so the
+// player ends at once with an exit code of its own, leaves the file where it is and dumps no core.
+TEST_F(PlayerEndToEnd, WhenTheXServerGoesThePlayerExitsWithItsOwnCodeAndKeepsTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    surviveDisplayLoss();
+    XvfbEnvironment::server().kill();
+
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value()) << "the player outlived the X server";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status)
+                                    << (WCOREDUMP(*status) ? " with a core dump" : "");
+    EXPECT_EQ(WEXITSTATUS(*status), DisplayLostExitCode);
+    EXPECT_TRUE(fs::exists(session.previewedFile()));
 }
 
 // Another X client may post only what the host protocol needs (the start, and the restore of a
@@ -525,6 +583,33 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("close");
     expectPreviewEndedWith(0);
+    fs::remove_all(pattern);
+}
+
+// A recovered file's name in a legacy encoding (GBK here) reaches the open and the deletion byte
+// for byte. Beside it lies the file its bytes would name had each undecodable one become U+FFFD:
+// that one is neither played nor deleted.
+TEST_F(PlayerEndToEnd, PreviewsAndDeletesAFileNamedInGbkAndNotItsLookAlike)
+{
+    char pattern[] = "/tmp/movira-e2e-gbk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path legacy = fs::path(pattern) / "\xCA\xD3\xC6\xB5.mp4";  // "视频" in GBK
+    const fs::path lookAlike = fs::path(pattern) / "\uFFFD\uFFFD\u01B5.mp4";
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4", legacy);
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "random.bin", lookAlike);
+
+    ASSERT_TRUE(session.startOn(legacy.string()));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart();
+    EXPECT_TRUE(waitForPage(MediaPage)) << "the file was not played";
+    EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("close");
+    ASSERT_TRUE(session.waitClosed());
+    auto status = session.waitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_TRUE(fs::exists(lookAlike));
     fs::remove_all(pattern);
 }
 

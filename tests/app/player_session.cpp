@@ -53,11 +53,11 @@ bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout)
     return done();
 }
 
-PlayerSession::PlayerSession() : host_(host::HostWindow::create())
+PlayerSession::PlayerSession() : host_(host::HostWindow::create()), hostWindow_(host_->handle())
 {
     // In the top left corner, so that the preview window centred over it stays clear of the
     // reference window in the bottom right one.
-    XMoveWindow(platform::display(), host_->handle(), 0, 0);
+    XMoveWindow(platform::display(), hostWindow_, 0, 0);
     XSync(platform::display(), False);
     currentObserver = [this](const platform::PostedMessage& posted) { observe(posted); };
 }
@@ -71,8 +71,10 @@ void PlayerSession::observe(const platform::PostedMessage& posted)
 {
     const platform::MessageId message = posted.message;
     const std::intptr_t wParam = posted.wParam;
-    if (posted.window != host_->handle())
+    if (posted.window != hostWindow_)
         return;
+    if (onHostMessage)
+        onHostMessage(posted);
     if (message == WM_PLAYER_READY)
         playerWindow_ = platform::WindowHandle(wParam);
     else if (message == WM_PLAYER_CLOSED)
@@ -81,6 +83,12 @@ void PlayerSession::observe(const platform::PostedMessage& posted)
         enableMessages.push_back(wParam);
     else if (message == WM_PREVIEW_VERDICT)
         verdict.emplace(wParam, posted.lParam);
+}
+
+void PlayerSession::destroyHostWindow()
+{
+    host_.reset();
+    XSync(platform::display(), False);
 }
 
 bool PlayerSession::start(const std::string& media, std::optional<std::int64_t> declaredSize)

@@ -72,7 +72,9 @@ public:
 
     platform::WindowHandle playerWindow() const { return playerWindow_; }
     platform::Rect playerRect() const;
-    platform::WindowHandle hostWindow() const { return host_->handle(); }
+    platform::WindowHandle hostWindow() const { return hostWindow_; }
+    // Destroys the host's window, as the end of a crashed host's process does.
+    void destroyHostWindow();
     const host::PreviewDescription& description() const { return preview_->description; }
     const std::string& previewedFile() const { return preview_->copyPath(); }
 
@@ -80,6 +82,8 @@ public:
     std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
     // The integrity verdict the player told: its class and the playable share in thousandths.
     std::optional<std::pair<std::intptr_t, std::intptr_t>> verdict;
+    // Called with each message the player posts to the host, as it arrives.
+    std::function<void(const platform::PostedMessage&)> onHostMessage;
 
 private:
     platform::Point screenPoint(const std::string& place) const;
@@ -87,6 +91,7 @@ private:
     void observe(const platform::PostedMessage& posted);
 
     std::unique_ptr<host::HostWindow> host_;
+    platform::WindowHandle hostWindow_ = platform::NoWindow;
     std::optional<host::PreparedPreview> preview_;
     std::optional<host::ChildProcess> player_;
     platform::WindowHandle playerWindow_ = platform::NoWindow;

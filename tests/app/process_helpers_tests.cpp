@@ -214,6 +214,19 @@ TEST_F(DeleteFileForcibly, EmptyMissingOrUnconvertiblePathDoesNothing)
     EXPECT_TRUE(fs::exists(replaced));
 }
 
+// A name in a legacy encoding reaches the deletion byte for byte, beside the file its bytes
+// would name if each undecodable one had become U+FFFD.
+TEST_F(DeleteFileForcibly, DeletesANameThatIsNotUtf8AndNotItsReplacedForm)
+{
+    const fs::path legacy = scratch / "\xCA\xD3\xC6\xB5.mp4";  // "视频" in GBK
+    const fs::path replaced = scratch / "\uFFFD\uFFFD\u01B5.mp4";
+    test::writeFile(legacy, "previewed");
+    test::writeFile(replaced, "keep");
+    deleteFileForcibly(wide(legacy.string()));
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_TRUE(fs::exists(replaced));
+}
+
 TEST(FileExistsAnsi, SearchesABareNameAndTakesAPathAsItIs)
 {
     std::string self = fs::read_symlink("/proc/self/exe").filename().string();

@@ -107,21 +107,54 @@ TEST_P(TextEncoding, RoundTrips)
     EXPECT_EQ(utf8ToUtf16(GetParam().utf8), GetParam().utf16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextEncoding,
-                         ::testing::Values(EncodingCase{"empty", u"", ""}, EncodingCase{"ascii", u"a/b c", "a/b c"},
-                                           EncodingCase{"two_bytes", u"ü", "\xC3\xBC"},
-                                           EncodingCase{"cjk", u"数据", "\xE6\x95\xB0\xE6\x8D\xAE"},
-                                           EncodingCase{"surrogate_pair", u"\U0001F3AC", "\xF0\x9F\x8E\xAC"}),
-                         [](const auto& testCase) { return std::string(testCase.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextEncoding,
+    ::testing::Values(EncodingCase{"empty", u"", ""}, EncodingCase{"ascii", u"a/b c", "a/b c"},
+                      EncodingCase{"two_bytes", u"ü", "\xC3\xBC"},
+                      EncodingCase{"cjk", u"数据", "\xE6\x95\xB0\xE6\x8D\xAE"},
+                      EncodingCase{"surrogate_pair", u"\U0001F3AC", "\xF0\x9F\x8E\xAC"},
+                      // Bytes that start no valid sequence travel as U+DC80..U+DCFF.
+                      EncodingCase{"latin1", u"caf\xDCE9.mp3", "caf\xE9.mp3"},
+                      // "视频" in GBK: the last two bytes happen to be valid UTF-8 (U+01B5).
+                      EncodingCase{"gbk", u"\xDCCA\xDCD3\u01B5.mp4", "\xCA\xD3\xC6\xB5.mp4"},
+                      EncodingCase{"stray_byte", u"a\xDCFF" u"b", "a\xFF" "b"},
+                      EncodingCase{"overlong_slash", u"\xDCC0\xDCAF", "\xC0\xAF"},
+                      EncodingCase{"encoded_surrogate", u"\xDCED\xDCA0\xDC80", "\xED\xA0\x80"},
+                      EncodingCase{"cut_short", u"\xDCE6\xDC95", "\xE6\x95"}),
+    [](const auto& testCase) { return std::string(testCase.param.what); });
 
-TEST(TextEncodingFaults, BrokenInputBecomesReplacementCharacters)
+TEST(TextEncodingFaults, LoneSurrogatesThatEscapeNoByteBecomeReplacementCharacters)
 {
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
-    EXPECT_EQ(utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");      // overlong "/"
-    EXPECT_EQ(utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
-    EXPECT_EQ(utf8ToUtf16("\xE6\x95"), u"\uFFFD\uFFFD");      // cut short
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC7F))), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDD00))), "\xEF\xBF\xBD");
+}
+
+TEST(TextEncodingFaults, ShownTextsAreValidUtf8)
+{
+    EXPECT_EQ(utf16ToShownUtf8(u"caf\xDCE9"), "caf\xEF\xBF\xBD");
+    EXPECT_EQ(utf16ToShownUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf16ToShownUtf8(u"数据 \U0001F3AC"), "数据 \xF0\x9F\x8E\xAC");
+}
+
+// Every name of up to two bytes, and every byte behind a two-byte lead, comes back as it went.
+TEST(TextEncodingFaults, EveryByteStringComesBackUnchanged)
+{
+    std::vector<std::string> names;
+    for (int first = 0; first < 256; ++first) {
+        names.push_back(std::string(1, char(first)));
+        for (int second = 0; second < 256; ++second) {
+            names.push_back(std::string{char(first), char(second)});
+            names.push_back(std::string{'\xE6', char(first), char(second)});
+        }
+    }
+    for (const std::string& name : names) {
+        const std::u16string wide = utf8ToUtf16(name);
+        ASSERT_EQ(utf16ToUtf8(wide), name);
+        const bool valid = std::none_of(wide.begin(), wide.end(), [](char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
+        ASSERT_EQ(utf16ToShownUtf8(wide) == name, valid) << "a valid name is shown as it is";
+    }
 }
 
 TEST(ProcessSnapshot, ListsThisProcessByImageName)

@@ -75,6 +75,28 @@ TEST_F(WindowServices, MoveAndRectangleInScreenCoordinates)
     EXPECT_EQ(childRect->width(), 20);
 }
 
+// A window manager places a new window itself unless its position was asked for; the size
+// limits set before or after keep that request.
+TEST_F(WindowServices, PlacedWindowAsksTheWindowManagerForItsPosition)
+{
+    setSizeLimits(window, {200, 150}, Size{200, 150});
+    placeWindow(window, {60, 80});
+    setSizeLimits(window, {200, 150}, Size{200, 150});
+    XSync(display(), False);
+
+    auto rect = windowRect(window);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->left, 60);
+    EXPECT_EQ(rect->top, 80);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(client.get(), window, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & USPosition);
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.max_width, 200);
+}
+
 TEST_F(WindowServices, ShowHideAndExistence)
 {
     EXPECT_TRUE(isWindow(window));
@@ -229,6 +251,57 @@ TEST_F(WindowServices, ForegroundAndTopmostWithoutWindowManager)
     EXPECT_EQ(children[count - 1], window);  // top of the stack, above `other`
     EXPECT_NE(children[count - 1], other);
     XFree(children);
+}
+
+// What a window manager shows of itself: the root names a check window that names itself.
+class WindowManagerPresence {
+public:
+    explicit WindowManagerPresence(ForeignClient& client) : client_(client), check_(client.createWindow())
+    {
+        setCheck(DefaultRootWindow(client_.get()));
+        setCheck(check_);
+        XSync(client_.get(), False);
+    }
+    ~WindowManagerPresence()
+    {
+        XDeleteProperty(client_.get(), DefaultRootWindow(client_.get()),
+                        XInternAtom(client_.get(), "_NET_SUPPORTING_WM_CHECK", False));
+        XDestroyWindow(client_.get(), check_);
+        XSync(client_.get(), False);
+    }
+
+private:
+    void setCheck(Window on)
+    {
+        XChangeProperty(client_.get(), on, XInternAtom(client_.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&check_), 1);
+    }
+    ForeignClient& client_;
+    Window check_;
+};
+
+// A minimised or maximised window of a running player is unmapped or not yet managed when a
+// second player brings it forward: only its ABOVE state may change, the rest is the manager's.
+TEST_F(WindowServices, TopmostOnAnUnmappedWindowChangesOnlyItsAboveState)
+{
+    WindowManagerPresence manager(client);
+    Display* dpy = client.get();
+    const long hidden = long(XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False));
+    const long maximised = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    const long above = long(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False));
+    long initial[] = {hidden, maximised};
+    XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(initial), 2);
+    XSync(dpy, False);
+
+    for (bool topmost : {true, true, false, false}) {
+        setTopmost(window, topmost);
+        XSync(display(), False);
+        std::vector<long> expected{hidden, maximised};
+        if (topmost)
+            expected.push_back(above);
+        EXPECT_EQ(longProperty(dpy, window, "_NET_WM_STATE"), expected) << "topmost " << topmost;
+    }
 }
 
 TEST_F(WindowServices, WorkAreaAndCursor)

@@ -21,6 +21,8 @@ public:
     const std::string& error() const { return server_.error(); }
     // ":N"
     const std::string& displayName() const { return server_.displayName(); }
+    // Ends the server at once, as a crash of the X server does.
+    void kill() { server_.kill(); }
 
 private:
     // Read before the server replaces it.

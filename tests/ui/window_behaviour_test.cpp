@@ -57,6 +57,17 @@ TEST_F(WindowBehaviour, ModalRunDisablesTheOwnerAndReturnsTheCloseCode)
     EXPECT_EQ(dialog.handle(), platform::NoWindow);
 }
 
+TEST_F(WindowBehaviour, ModalRunLeavesTheOwnerDisabledWhenTheCallerEnablesIt)
+{
+    ProbeWnd dialog("preview.xml");
+    dialog.owner = owner.handle();
+    ASSERT_TRUE(dialog.create(owner.handle(), "MOVIRA_", toolkit::WS_POPUP, toolkit::WS_EX_TOOLWINDOW));
+    platform::postMessage(dialog.handle(), ProbeMessage, 5, 0);
+    EXPECT_EQ(dialog.showModal(toolkit::Window::OwnerEnabling::ByCaller), 5);
+    EXPECT_EQ(dialog.handle(), platform::NoWindow);
+    EXPECT_FALSE(platform::isWindowEnabled(owner.handle()));
+}
+
 TEST_F(WindowBehaviour, QuitMessageEndsTheModalRunAndIsPostedAgain)
 {
     CXMLWnd dialog("preview.xml");

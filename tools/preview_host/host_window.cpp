@@ -4,6 +4,7 @@
 
 #include "app/host_link.h"
 #include "platform/input_filter.h"
+#include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/window_state.h"
 #include "platform/x11_connection.h"
@@ -11,9 +12,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
+#include <poll.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 namespace movira::host {
@@ -43,6 +46,19 @@ void drawText(cairo_t* cr, const std::string& text)
     g_object_unref(layout);
 }
 
+// The player looks its host up in the window manager's client list (among the root's children
+// without a manager), which lists the window only once the manager has taken it on: a player
+// started before would find no host.
+void waitUntilFindable(Display* connection, Window window)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::findTopLevelWindow(HostWindowClass, HostWindowTitle) != window &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd descriptor{ConnectionNumber(connection), POLLIN, 0};
+        poll(&descriptor, 1, 10);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<HostWindow> HostWindow::create()
@@ -64,6 +80,7 @@ std::unique_ptr<HostWindow> HostWindow::create()
     XSelectInput(connection, window, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask);
     XMapWindow(connection, window);
     XSync(connection, False);
+    waitUntilFindable(connection, window);
     platform::registerOwnWindow(window);
     return std::unique_ptr<HostWindow>(new HostWindow(connection, window));
 }

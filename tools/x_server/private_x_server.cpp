@@ -72,7 +72,7 @@ PrivateXServer::PrivateXServer()
     close(fds[0]);
     if (number.empty()) {
         error_ = "Xvfb did not start";
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
         return;
@@ -85,8 +85,17 @@ PrivateXServer::~PrivateXServer()
 {
     if (pid_ <= 0)
         return;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+}
+
+void PrivateXServer::kill()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 }  // namespace movira

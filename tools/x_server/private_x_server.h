@@ -19,6 +19,8 @@ public:
     bool running() const { return pid_ > 0; }
     const std::string& error() const { return error_; }
     const std::string& displayName() const { return displayName_; }
+    // Ends the server at once, as a crash of the X server does.
+    void kill();
 
 private:
     pid_t pid_ = -1;
