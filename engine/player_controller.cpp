@@ -20,7 +20,9 @@ namespace movira {
 namespace {
 
 constexpr int64_t MicrosecondsPerSecond = 1'000'000;
-constexpr Uint32 SdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;
+// No timer subsystem: nothing uses SDL timers, and SDL 1.2 would run a thread that wakes every
+// millisecond for them, playing or paused.
+constexpr Uint32 SdlSubsystems = SDL_INIT_AUDIO | SDL_INIT_VIDEO;
 // How long stopping waits for an open to give up before leaving it to end on its own.
 constexpr std::chrono::milliseconds OpenCancelLimit{100};
 

@@ -28,7 +28,7 @@ enum class PlayerReport : int {
 // window thread (Opened) or from engine threads. It must not wait for an engine thread.
 using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double position, double duration);
 
-// Initialises SDL's timer, audio and video once per process: 1 when SDL is up, -1 when it could
+// Initialises SDL's audio and video once per process: 1 when SDL is up, -1 when it could
 // not be started.
 int initSdl();
 

@@ -62,7 +62,7 @@ bool subtitleOnScreen(SDL_Surface* surface)
 void VideoPlayback::SetUp()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 }
 
 void VideoPlayback::TearDown()
