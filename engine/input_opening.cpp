@@ -47,7 +47,7 @@ FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrup
         return nullptr;
     context->interrupt_callback = interrupt;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "protocol_whitelist", LocalProtocols, 0);
     const std::string url = "file:" + path;
     // On failure avformat_open_input frees the context itself.
     const int result = avformat_open_input(&context, url.c_str(), nullptr, &options);

@@ -6,7 +6,12 @@
 
 namespace movira {
 
-// Opens the local file at `path` (narrow, UTF-8) through the file protocol alone; `interrupt` lets
+// The protocols a media file may use, named in the form of FFmpeg's protocol_whitelist: the file's
+// own, never the network or any other, neither through its name nor through its content
+// (playlists, SDP descriptions).
+inline constexpr char LocalProtocols[] = "file";
+
+// Opens the local file at `path` (narrow, UTF-8) through LocalProtocols alone; `interrupt` lets
 // another thread give up the opening and every later read. Null when it cannot be opened.
 FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt);
 

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # toolchain and tests
   build-essential cmake pkg-config git libgtest-dev libgmock-dev
+  # the fuzz targets: clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
   # media engine: FFmpeg libraries (never the ffmpeg program) and SDL 1.2
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsdl1.2-dev

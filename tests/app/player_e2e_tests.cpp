@@ -304,6 +304,43 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
     expectPreviewEndedWith(0);
 }
 
+class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The failed page, naming one of the causes the integrity check can find in a damaged file.
+    bool showsFailedPageWithDamageCause()
+    {
+        for (const char* cause : {"检测结果：文件头已损坏", "检测结果：文件中没有音视频流", "检测结果：数据无法解码"}) {
+            reference.setText("FailCauseLabel", cause);
+            if (showsPage(FailedPage))
+                return true;
+        }
+        return false;
+    }
+};
+
+// A sample of the damaged copies, one of each damage: each shows the media page or the failed
+// page with its cause, and closing it deletes the file.
+TEST_P(DamagedPreview, ShowsTheMediaOrTheFailedPageAndCloseDeletesTheFile)
+{
+    ASSERT_TRUE(session.start(std::string("damaged/") + GetParam()));
+    ASSERT_TRUE(session.waitReady());
+    session.sendStart();
+    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsFailedPageWithDamageCause(); }, 10s));
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, DamagedPreview,
+                         ::testing::Values("h264_aac.cut01.mp4", "video_audio_subs.cut10.mkv", "audio_only.cut50.mp3",
+                                           "size_change.cut90.ts", "audio_cover.cut99.mp3", "h264_aac.hole30.mp4",
+                                           "video_audio_subs.flip997.mkv", "audio_only.head4k.wav",
+                                           "video_only.tail10.mp4"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
 struct PageCase {
     const char* name;
     const char* media;

@@ -64,11 +64,15 @@ protected:
 
     // The player shows `page` of its file pages: the whole page area for the static pages, the
     // recover strip for the media page (the rest of it is video and a moving control bar).
-    bool waitForPage(int page)
+    bool showsPage(int page)
     {
         reference.showPage(0, page);
-        platform::Rect region = reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab");
-        return pump([&] { return looksLike(session, reference, region); }, 20s);
+        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
+    }
+
+    bool waitForPage(int page)
+    {
+        return pump([&] { return showsPage(page); }, 20s);
     }
 
     bool waitForClock(const std::string& text)

@@ -5,12 +5,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+
+#include "tests/support/process_census.h"
 
 namespace movira::test {
 
@@ -37,27 +38,23 @@ inline ThreadActivity threadActivity(pid_t thread)
     return activity;
 }
 
-// How many threads this process has now.
-inline int threadCount()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
-// Waits until the process has `expected` threads again: a joined thread leaves the kernel's list
-// a moment after its join returned, a leaked or detached one never does. False after a generous
-// deadline.
-inline bool threadCountReturnsTo(int expected)
+// Waits until `count` (of the process's threads or descriptors) gives `expected` again: a joined
+// thread leaves the kernel's list a moment after its join returned, a leaked or detached one never
+// does. False after a generous deadline.
+inline bool countReturnsTo(const std::function<int()>& count, int expected)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threadCount() != expected) {
+    while (count() != expected) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+inline bool threadCountReturnsTo(int expected)
+{
+    return countReturnsTo(threadCount, expected);
 }
 
 // A call made on a thread of its own, for checking whether it blocks. The guard given at start

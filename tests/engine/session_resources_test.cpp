@@ -1,0 +1,35 @@
+// A long session gives back what each file took: after twenty rounds of open, play, seek, pause,
+// resume and stop, the process holds the descriptors and threads it held before the first.
+#include <gtest/gtest.h>
+
+#include "engine/seek_request.h"
+#include "tests/engine/player_harness.h"
+#include "tests/engine/waiting.h"
+
+namespace movira::testing {
+namespace {
+
+constexpr int Cycles = 20;
+
+TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycles)
+{
+    const int descriptors = test::openDescriptors();
+    const int threads = test::threadCount();
+    for (int cycle = 0; cycle < Cycles; ++cycle) {
+        ASSERT_EQ(player_.open(mediaPath("h264_aac.mp4"), DisplayMode::Automatic), 1);
+        log_.clear();
+        player_.resume();
+        ASSERT_TRUE(log_.waitFor([](const Report&) { return true; }, 10s)) << "cycle " << cycle << " never played";
+        seekToSecond(*player_.playback(), 3);
+        ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 10s)) << "cycle " << cycle;
+        player_.pause();
+        player_.resume();
+        player_.stop();
+    }
+    EXPECT_TRUE(test::threadCountReturnsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
+    EXPECT_TRUE(test::countReturnsTo(test::openDescriptors, descriptors))
+        << test::openDescriptors() << " descriptors, " << descriptors << " before";
+}
+
+}  // namespace
+}  // namespace movira::testing
