@@ -135,7 +135,26 @@ void Control::paint(cairo_t* cr, const Rect& clip, int scale)
 void Control::paintBackground(cairo_t* cr, int scale)
 {
     fillRect(cr, rect_, bkColor_);
+    if (imageAngle_ == 0) {
+        drawImage(cr, bkImage_, rect_, scale);
+        return;
+    }
+    cairo_save(cr);
+    const double middleX = (rect_.left + rect_.right) / 2.0;
+    const double middleY = (rect_.top + rect_.bottom) / 2.0;
+    cairo_translate(cr, middleX, middleY);
+    cairo_rotate(cr, imageAngle_);
+    cairo_translate(cr, -middleX, -middleY);
     drawImage(cr, bkImage_, rect_, scale);
+    cairo_restore(cr);
+}
+
+void Control::setImageAngle(double radians)
+{
+    if (radians == imageAngle_)
+        return;
+    imageAngle_ = radians;
+    invalidate();
 }
 
 void Control::notify(const char* type)

@@ -48,6 +48,8 @@ public:
     void setBkColor(Color color);
     const ImageSpec& bkImage() const { return bkImage_; }
     void setBkImage(std::string_view image);
+    // Turns the background image about the control's middle, as a loading ring turns.
+    void setImageAngle(double radians);
 
     // Layout inputs: fixed width and height (0 = share the free space), outer margins.
     int fixedWidth() const { return fixedWidth_; }
@@ -109,6 +111,7 @@ private:
     bool pressed_ = false;
     Color bkColor_ = 0;
     ImageSpec bkImage_;
+    double imageAngle_ = 0;
     int fixedWidth_ = 0;
     int fixedHeight_ = 0;
     Edges padding_;

@@ -150,9 +150,25 @@ void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
     const WindowSettings& s = layout_.settings;
     bool resizable = s.sizeBox.left || s.sizeBox.top || s.sizeBox.right || s.sizeBox.bottom;
     Size current{size_.width * scale_, size_.height * scale_};
-    Size minimum{(resizable && s.minSize.width ? s.minSize.width : size_.width) * scale_,
-                 (resizable && s.minSize.height ? s.minSize.height : size_.height) * scale_};
-    platform::setSizeLimits(handle_, minimum, resizable ? std::nullopt : std::optional(current));
+    minimumSize_ = {(resizable && s.minSize.width ? s.minSize.width : size_.width) * scale_,
+                    (resizable && s.minSize.height ? s.minSize.height : size_.height) * scale_};
+    maximumSize_ = resizable ? std::nullopt : std::optional(current);
+    applySizeLimits();
+}
+
+void Window::liftSizeLimits(bool lifted)
+{
+    if (child_ || handle_ == platform::NoWindow)
+        return;
+    if (lifted)
+        platform::setSizeLimits(handle_, {1, 1}, std::nullopt);
+    else
+        applySizeLimits();
+}
+
+void Window::applySizeLimits()
+{
+    platform::setSizeLimits(handle_, minimumSize_, maximumSize_);
 }
 
 int Window::showModal(OwnerEnabling enabling)

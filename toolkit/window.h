@@ -61,6 +61,9 @@ public:
     // the work area when there is no owner or it is not shown.
     void centerWindow();
     bool isMaximized() const { return maximized_; }
+    // Lets the window take any size, as a full-screen view needs, or (false) gives it back the
+    // limits its layout sets.
+    void liftSizeLimits(bool lifted);
 
     Control* root() const { return layout_.root.get(); }
     // Lays out, draws and gives input only to `control`, across `rect` (logical client
@@ -135,6 +138,7 @@ private:
     // The colour the layout paints first: the window's own, else its root container's.
     Color backgroundColour() const;
     void setWindowProperties(std::string_view title, std::uint32_t exStyle);
+    void applySizeLimits();
     void paint();
     void layoutNow();
     void destroy();
@@ -182,6 +186,9 @@ private:
     bool inLayout_ = false;
     bool maximized_ = false;
     std::optional<Rect> restoreRect_;
+    // The size limits the layout sets, in pixels.
+    Size minimumSize_;
+    std::optional<Size> maximumSize_;
     int closeCode_ = 0;
 };
 

@@ -16,10 +16,11 @@ FullScreenView::FullScreenView(toolkit::Window& window, toolkit::Control& bar, i
     restoreRect_ = platform::windowRect(handle).value_or(platform::Rect{});
     const platform::Rect monitor = platform::monitorAt(
         {(restoreRect_.left + restoreRect_.right) / 2, (restoreRect_.top + restoreRect_.bottom) / 2});
-    // A window manager places the window on its monitor and keeps panels below it; without one
-    // the window covers the monitor by itself.
-    if (!platform::requestFullScreen(handle, true))
-        platform::moveWindow(handle, monitor);
+    // A window manager that grants the full-screen state keeps panels below the window; one that
+    // does not (Openbox for an owned dialog) still moves it where asked, once its size may change.
+    window_.liftSizeLimits(true);
+    platform::requestFullScreen(handle, true);
+    platform::moveWindow(handle, monitor);
     barShown_ = true;
     placeBar();
     pointerMoved();
@@ -31,8 +32,9 @@ FullScreenView::~FullScreenView()
         toolkit::EventLoop::instance().stopTimer(hideTimer_);
     window_.showAlone(nullptr);
     const platform::WindowHandle handle = window_.handle();
-    if (!platform::requestFullScreen(handle, false))
-        platform::moveWindow(handle, restoreRect_);
+    platform::requestFullScreen(handle, false);
+    platform::moveWindow(handle, restoreRect_);
+    window_.liftSizeLimits(false);
 }
 
 void FullScreenView::pointerMoved()

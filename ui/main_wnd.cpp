@@ -13,6 +13,7 @@
 #include "platform/window_registry.h"
 #include "platform/window_stacking.h"
 #include "platform/window_visibility.h"
+#include "toolkit/container.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/label.h"
 #include "toolkit/option.h"
@@ -20,6 +21,7 @@
 #include "toolkit/tab_layout.h"
 #include "ui/clock_text.h"
 #include "ui/full_screen_view.h"
+#include "ui/loading_ring.h"
 #include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
@@ -103,6 +105,7 @@ CMainWnd::~CMainWnd()
 void CMainWnd::closeWindows(std::intptr_t closeCode)
 {
     fullScreen_.reset();
+    loadingRing_.reset();
     stopPlayer();
     integrity_.reset();
     videoWindow_.reset();
@@ -162,6 +165,13 @@ void CMainWnd::findControls()
     audioSlid_ = find<toolkit::Slider>("audioSlid");
     audioOnOff_ = findControl("audioOnOff");
     failCauseLabel_ = find<toolkit::Label>("FailCauseLabel");
+    // The loading page's ring has no name: it is the one control of the page with a picture.
+    if (auto* page = dynamic_cast<toolkit::Container*>(fileTab_->children()[int(FilePage::Loading)].get())) {
+        for (const auto& control : page->children()) {
+            if (!control->bkImage().isEmpty())
+                loadingRingControl_ = control.get();
+        }
+    }
 }
 
 // The bar's tooltips name the keys that do the same; the seek slider's names the time under the
@@ -225,6 +235,7 @@ void CMainWnd::selectViewTab(ViewTab tab)
 void CMainWnd::selectFilePage(FilePage page)
 {
     fileTab_->selectItem(int(page));
+    loadingRing_.reset();
 }
 
 bool CMainWnd::isPreviewTabShown() const
@@ -272,6 +283,8 @@ bool CMainWnd::beginOpen(bool audioDisplay)
     platform::WindowHandle window = handle();
     player_->beginOpen(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic,
                        [window] { platform::postMessage(window, WM_OPEN_FINISHED, 0, 0); });
+    if (fileTab_->currentIndex() == int(FilePage::Loading) && loadingRingControl_)
+        loadingRing_ = std::make_unique<LoadingRing>(*loadingRingControl_);
     return true;
 }
 

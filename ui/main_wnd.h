@@ -14,6 +14,7 @@ namespace movira {
 
 class CMedioEndShadeWnd;
 class FullScreenView;
+class LoadingRing;
 class IntegrityDisplay;
 class PlayerController;
 enum class PlayerReport : int;
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
     std::unique_ptr<IntegrityDisplay> integrity_;
     std::unique_ptr<FullScreenView> fullScreen_;
+    std::unique_ptr<LoadingRing> loadingRing_;  // while the file opens on the loading page
     toolkit::Rect videoPixels_;  // where the video window was put last, in pixels
     std::int32_t lastShownSecond_ = -1;
     // The open file gave its duration; without one the slider's range grows with the furthest
@@ -141,6 +143,7 @@ private:
     // This window's handle for the engine threads' reports; set before the controller exists.
     platform::WindowHandle reportWindow_ = platform::NoWindow;
 
+    toolkit::Control* loadingRingControl_ = nullptr;
     toolkit::Control* msgIcon_ = nullptr;
     toolkit::Label* msgFileInfo_ = nullptr;
     toolkit::TabLayout* pageTab_ = nullptr;

@@ -5,7 +5,9 @@
 #include "tests/support/leased_file.h"
 #include "tests/support/xvfb_environment.h"
 
+#include "toolkit/container.h"
 #include "toolkit/option.h"
+#include "toolkit/tab_layout.h"
 
 #include <X11/keysym.h>
 
@@ -17,10 +19,53 @@ namespace {
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 [[maybe_unused]] const auto* const runtimeFolder = ::testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
+class SlowOpen : public PlayerEndToEnd {
+protected:
+    // The loading page's ring, in window coordinates (the control has no name: it is the page's
+    // one control with a picture).
+    platform::Rect ringRect() const
+    {
+        auto* page = dynamic_cast<toolkit::Container*>(
+            reference.find<toolkit::TabLayout>("fileTab")->children()[LoadingPage].get());
+        if (!page)
+            return {};
+        for (const auto& control : page->children()) {
+            if (!control->bkImage().isEmpty())
+                return control->rect();
+        }
+        return {};
+    }
+
+    // The loading page as the reference shows it, but for the ring, which turns: the page above
+    // and below it.
+    bool waitForLoadingPage(std::chrono::milliseconds timeout)
+    {
+        reference.showPage(0, LoadingPage);
+        const platform::Rect page = reference.controlRect("pageTab");
+        const platform::Rect ring = ringRect();
+        return pump(
+            [&] {
+                return looksLike(session, reference, {page.left, page.top, page.right, ring.top}) &&
+                       looksLike(session, reference, {page.left, ring.bottom, page.right, page.bottom});
+            },
+            timeout);
+    }
+
+    std::vector<std::uint32_t> ringPixels() const
+    {
+        const platform::Rect ring = ringRect();
+        const platform::Rect player = session.playerRect();
+        return grabScreen({player.left + ring.left, player.top + ring.top, player.left + ring.right,
+                           player.top + ring.bottom})
+            .rgb;
+    }
+};
+
 // While the file is slow to open (its opening waits for a lease the test holds) the window
-// answers: its tabs switch, and its close button gives the open up and ends the preview as usual,
-// without waiting for the opening, the player's or the integrity check's, to come back.
-TEST_F(PlayerEndToEnd, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview)
+// answers: the loading page's ring turns, the tabs switch, and the close button gives the open
+// up and ends the preview as usual, without waiting for the opening, the player's or the
+// integrity check's, to come back.
+TEST_F(SlowOpen, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview)
 {
     LeasedFile input(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4");
     ASSERT_TRUE(input.isHeld());
@@ -28,14 +73,15 @@ TEST_F(PlayerEndToEnd, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview
     ASSERT_TRUE(session.waitReady());
     session.sendStart();
     ASSERT_TRUE(pump([&] { return input.openAttempted(); }, 10s)) << "the player never opened the input";
-    EXPECT_TRUE(waitForPage(LoadingPage));
+    EXPECT_TRUE(waitForLoadingPage(20s));
+    const std::vector<std::uint32_t> ring = ringPixels();
+    EXPECT_TRUE(pump([&] { return ringPixels() != ring; }, 5s)) << "the ring stands still";
 
     session.click("tab-data");
     reference.showPage(1, LoadingPage);
     EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 5s));
     session.click("tab-preview");
-    reference.showPage(0, LoadingPage);
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 5s));
+    EXPECT_TRUE(waitForLoadingPage(5s));
 
     session.click("close");
     ASSERT_TRUE(session.waitClosed());
