@@ -340,6 +340,10 @@ void PlayerController::closeAudioDevice()
     if (playback_)
         playback_->audioQueue.wake();
     SDL_CloseAudio();
+    // The silent driver, started after every device failed, is not in SDL's record of open
+    // subsystems, so closing the subsystem leaves its thread calling back; ending the audio driver
+    // itself joins that thread before the output it calls into is destroyed.
+    SDL_AudioQuit();
 }
 
 void PlayerController::stop()
