@@ -5,8 +5,26 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace movira::platform {
+
+namespace {
+
+// Changes some of a window's size hints; the others (an asked-for position, size limits) stay.
+void changeNormalHints(Display* connection, WindowHandle window, const std::function<void(XSizeHints&)>& change)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    XGetWMNormalHints(connection, window, hints, &supplied);
+    change(*hints);
+    XSetWMNormalHints(connection, window, hints);
+    XFree(hints);
+}
+
+}  // namespace
 
 void moveWindow(WindowHandle window, const Rect& rect)
 {
@@ -25,16 +43,11 @@ void placeWindow(WindowHandle window, Point position)
     Display* connection = threadDisplay();
     if (!connection || window == NoWindow)
         return;
-    XSizeHints* hints = XAllocSizeHints();
-    if (!hints)
-        return;
-    long supplied = 0;
-    XGetWMNormalHints(connection, window, hints, &supplied);
-    hints->flags |= USPosition | PPosition;
-    hints->x = position.x;
-    hints->y = position.y;
-    XSetWMNormalHints(connection, window, hints);
-    XFree(hints);
+    changeNormalHints(connection, window, [&](XSizeHints& hints) {
+        hints.flags |= USPosition | PPosition;
+        hints.x = position.x;
+        hints.y = position.y;
+    });
     XMoveWindow(connection, window, position.x, position.y);
     XFlush(connection);
 }
@@ -44,21 +57,15 @@ void setSizeLimits(WindowHandle window, Size minimum, std::optional<Size> maximu
     Display* connection = threadDisplay();
     if (!connection || window == NoWindow)
         return;
-    XSizeHints* hints = XAllocSizeHints();
-    if (!hints)
-        return;
-    // The other hints (an asked-for position) stay.
-    long supplied = 0;
-    XGetWMNormalHints(connection, window, hints, &supplied);
-    hints->flags = (hints->flags & ~PMaxSize) | PMinSize | (maximum ? PMaxSize : 0);
-    hints->min_width = minimum.width;
-    hints->min_height = minimum.height;
-    if (maximum) {
-        hints->max_width = maximum->width;
-        hints->max_height = maximum->height;
-    }
-    XSetWMNormalHints(connection, window, hints);
-    XFree(hints);
+    changeNormalHints(connection, window, [&](XSizeHints& hints) {
+        hints.flags = (hints.flags & ~PMaxSize) | PMinSize | (maximum ? PMaxSize : 0);
+        hints.min_width = minimum.width;
+        hints.min_height = minimum.height;
+        if (maximum) {
+            hints.max_width = maximum->width;
+            hints.max_height = maximum->height;
+        }
+    });
 }
 
 std::optional<Rect> windowRect(WindowHandle window)

@@ -20,8 +20,6 @@ packages=(
   xvfb xauth
   # a window manager, to run the end-to-end tests on a desktop (MOVIRA_TEST_WINDOW_MANAGER=openbox)
   openbox
-  # pkill, the task-kill tool that ends the player's processes by name
-  procps
   # cpack -G DEB: dpkg-shlibdeps finds the runtime libraries, `file` tells it the programs
   dpkg-dev file
 )

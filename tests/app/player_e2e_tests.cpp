@@ -146,7 +146,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
     platform::Rect pages = reference.controlRect("fileTab");
-    platform::Rect overlay = geometry(overlayWindow());
+    platform::Rect overlay = overlayRect();
     EXPECT_EQ(overlay.left, player.left + pages.left + 10);
     EXPECT_EQ(overlay.top, player.top + pages.top + 10);
     EXPECT_EQ(overlay.width(), pages.width() - 20);
@@ -166,7 +166,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     // The overlay follows the preview window when it moves.
     XMoveWindow(platform::display(), session.playerWindow(), 40, 30);
     EXPECT_TRUE(pump([&] {
-        platform::Rect moved = geometry(overlayWindow());
+        platform::Rect moved = overlayRect();
         return moved.left == 40 + pages.left + 10 && moved.top == 30 + pages.top + 10;
     }, 5s));
 
@@ -521,11 +521,15 @@ TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
     ASSERT_TRUE(session.start("h264_aac.mp4"));
     ASSERT_TRUE(session.waitReady());
     auto stackPosition = [](platform::WindowHandle w) {
-        auto stacked = childrenOf(platform::rootWindow());
+        auto stacked = topLevelWindows();
         return std::find(stacked.begin(), stacked.end(), w) - stacked.begin();
     };
-    XRaiseWindow(platform::display(), session.hostWindow());
-    ASSERT_TRUE(pump([&] { return stackPosition(session.hostWindow()) > stackPosition(session.playerWindow()); }, 10s));
+    // Another window goes in front of the player once it shows (a window mapped later would come
+    // in front of it). Not the host: a window manager keeps the host's modal window above it.
+    const platform::WindowHandle other = reference.handle();
+    ASSERT_TRUE(pump([&] { return isMapped(session.playerWindow()); }, 10s));
+    XRaiseWindow(platform::display(), other);
+    ASSERT_TRUE(pump([&] { return stackPosition(other) > stackPosition(session.playerWindow()); }, 10s));
 
     std::string error;
     auto second = host::ChildProcess::start({MOVIRA_PLAYER}, error);
@@ -535,8 +539,8 @@ TEST_F(PlayerEndToEnd, ASecondPlayerExitsWithZeroAndBringsTheFirstForward)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_TRUE(session.playerRunning());
 
-    EXPECT_TRUE(pump([&] { return stackPosition(session.playerWindow()) > stackPosition(session.hostWindow()); }, 10s))
-        << "not brought in front of the host";
+    EXPECT_TRUE(pump([&] { return stackPosition(session.playerWindow()) > stackPosition(other); }, 10s))
+        << "not brought in front of the other window";
 
     session.click("close");
     expectPreviewEndedWith(0, false);

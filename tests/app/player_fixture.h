@@ -6,6 +6,7 @@
 
 #include "tests/app/player_session.h"
 
+#include "platform/window_placement.h"
 #include "platform/x11_connection.h"
 #include "ui/skin_package_loader.h"
 
@@ -93,6 +94,12 @@ protected:
     {
         auto overlays = windowsNamed("XMLWnd", "");
         return overlays.size() == 1 ? overlays.front() : platform::NoWindow;
+    }
+
+    // Where the overlay is on the screen (a window manager may have framed it).
+    platform::Rect overlayRect() const
+    {
+        return platform::windowRect(overlayWindow()).value_or(platform::Rect{});
     }
 
     // The user's choice reached the host, the previewed file is gone (when a start message named

@@ -193,19 +193,19 @@ TEST_F(FullScreen, TheEndOverlayCoversTheMonitor)
     session.pressKey(XK_f);
     ASSERT_TRUE(waitForFullScreen(true));
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
-    EXPECT_TRUE(pump([&] { return geometry(overlayWindow()) == monitor; }, 5s))
-        << "overlay " << describe(geometry(overlayWindow()));
+    EXPECT_TRUE(pump([&] { return overlayRect() == monitor; }, 5s))
+        << "overlay " << describe(overlayRect());
     session.pressKey(XK_Escape);
     const platform::Rect player = session.playerRect();
     EXPECT_TRUE(pump(
         [&] {
-            platform::Rect overlay = geometry(overlayWindow());
+            platform::Rect overlay = overlayRect();
             platform::Rect video = videoGeometry();
             return session.playerRect() != monitor && overlay.left == session.playerRect().left + video.left &&
                    overlay.top == session.playerRect().top + video.top && overlay.width() == video.width();
         },
         10s))
-        << "overlay " << describe(geometry(overlayWindow())) << ", window " << describe(player);
+        << "overlay " << describe(overlayRect()) << ", window " << describe(player);
     session.click("close");
     expectPreviewEndedWith(0);
 }

@@ -41,6 +41,16 @@ namespace {
 
 std::function<void(const platform::PostedMessage&)> currentObserver;
 
+bool noButtonDown()
+{
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(platform::display(), platform::rootWindow(), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) == 0;
+}
+
 }  // namespace
 
 bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -238,8 +248,13 @@ platform::Point PlayerSession::screenPoint(const std::string& place) const
 
 void PlayerSession::movePointerAway()
 {
-    // Away from every window, so that nothing stays hot or shows a tooltip.
-    XWarpPointer(platform::display(), None, platform::rootWindow(), 0, 0, 0, 0, 1279, 0);
+    // A window manager holds the pointer's events while it looks at a press on a window (to focus
+    // and raise it); a release it holds is delivered where the pointer is when it lets go. So the
+    // pointer moves away, from every window so that nothing stays hot or shows a tooltip, only
+    // once the server has taken every button up.
+    pump(noButtonDown, 5s);
+    XTestFakeMotionEvent(platform::display(), -1, 1279, 0, CurrentTime);
+    XSync(platform::display(), False);
     pump([] { return false; }, 100ms);
 }
 
@@ -315,11 +330,43 @@ bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, c
     return true;
 }
 
+namespace {
+
+bool hasClass(platform::WindowHandle window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(platform::display(), window, &hint))
+        return false;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
+}
+
+// A window manager's frames have no class of their own; the client's window is inside.
+void collectClients(platform::WindowHandle parent, std::vector<platform::WindowHandle>& found)
+{
+    for (platform::WindowHandle window : childrenOf(parent)) {
+        if (hasClass(window))
+            found.push_back(window);
+        else
+            collectClients(window, found);
+    }
+}
+
+}  // namespace
+
+std::vector<platform::WindowHandle> topLevelWindows()
+{
+    std::vector<platform::WindowHandle> found;
+    collectClients(platform::rootWindow(), found);
+    return found;
+}
+
 std::vector<platform::WindowHandle> windowsNamed(const char* windowClass, const char* title)
 {
     Display* connection = platform::display();
     std::vector<platform::WindowHandle> found;
-    for (platform::WindowHandle window : childrenOf(platform::rootWindow())) {
+    for (platform::WindowHandle window : topLevelWindows()) {
         XClassHint hint{};
         bool classMatches = false;
         if (XGetClassHint(connection, window, &hint)) {

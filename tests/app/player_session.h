@@ -118,7 +118,10 @@ public:
 // shows there. Where the two windows overlap nothing is compared.
 bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region);
 
-// A top-level child of the root with this class and title, mapped or not.
+// The windows of the clients at the top, mapped or not, bottom first: the root's children, or
+// under a window manager the windows inside its frames.
+std::vector<platform::WindowHandle> topLevelWindows();
+// The top-level windows with this class and title.
 std::vector<platform::WindowHandle> windowsNamed(const char* windowClass, const char* title);
 bool isMapped(platform::WindowHandle window);
 // The window's rectangle relative to its parent.

@@ -1,7 +1,10 @@
 #include "tests/support/test_window_manager.h"
 
 #include "platform/window_manager.h"
+#include "platform/window_property.h"
+#include "platform/x11_connection.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -20,10 +24,20 @@ namespace movira::test {
 namespace {
 
 constexpr std::chrono::seconds StartTimeout{20};
+constexpr std::chrono::milliseconds NudgeInterval{100};
 
 struct DisplayCloser {
     void operator()(Display* connection) const { XCloseDisplay(connection); }
 };
+
+// Whether the manager lists the window among the windows it manages.
+bool listsClient(Display* connection, Window window)
+{
+    platform::X11ErrorTrap trap(connection);
+    auto clients = platform::readLongProperty(connection, DefaultRootWindow(connection),
+                                              XInternAtom(connection, "_NET_CLIENT_LIST", False), XA_WINDOW);
+    return clients && std::find(clients->begin(), clients->end(), long(window)) != clients->end();
+}
 
 }  // namespace
 
@@ -56,22 +70,41 @@ TestWindowManager::~TestWindowManager()
     waitpid(pid_, nullptr, 0);
 }
 
-// Watches the root window's properties until the manager's check window is there and alive.
+// Waits until the manager has announced itself on the root window and then until it manages a
+// window of its own: Openbox sets its check window before its event loop runs, and the requests
+// that reach it in between wait in its connection's queue until the next event arrives, so a
+// window mapped at once would never be taken on. A property change on the root, repeated while
+// waiting, is such an event.
 bool TestWindowManager::waitUntilManaging()
 {
     std::unique_ptr<Display, DisplayCloser> connection(XOpenDisplay(nullptr));
     if (!connection)
         return false;
     Display* watcher = connection.get();
-    XSelectInput(watcher, DefaultRootWindow(watcher), PropertyChangeMask);
+    const Window root = DefaultRootWindow(watcher);
+    XSelectInput(watcher, root, PropertyChangeMask);
+    const Window probe = XCreateSimpleWindow(watcher, root, 0, 0, 1, 1, 0, 0, 0);
     XSync(watcher, False);
+    if (!waitOn(watcher, [&] { return platform::windowManagerRunning(watcher); }))
+        return false;
+    XMapWindow(watcher, probe);
+    return waitOn(watcher, [&] { return listsClient(watcher, probe); });
+}
+
+bool TestWindowManager::waitOn(Display* watcher, const std::function<bool()>& done)
+{
+    const Window root = DefaultRootWindow(watcher);
+    const Atom nudge = XInternAtom(watcher, "MOVIRA_TEST_NUDGE", False);
     const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
-    while (!platform::windowManagerRunning(watcher)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || waitpid(pid_, nullptr, WNOHANG) == pid_)
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline || waitpid(pid_, nullptr, WNOHANG) == pid_)
             return false;
+        const long nothing = 0;
+        XChangeProperty(watcher, root, nudge, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&nothing), 1);
+        XFlush(watcher);
         pollfd descriptor{ConnectionNumber(watcher), POLLIN, 0};
-        poll(&descriptor, 1, int(left.count()));
+        poll(&descriptor, 1, int(NudgeInterval.count()));
         while (XPending(watcher) > 0) {
             XEvent event;
             XNextEvent(watcher, &event);

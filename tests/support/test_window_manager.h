@@ -1,6 +1,9 @@
 #pragma once
 
+#include <X11/Xlib.h>
 #include <sys/types.h>
+
+#include <functional>
 
 #include <string>
 
@@ -25,6 +28,8 @@ public:
 
 private:
     bool waitUntilManaging();
+    // Until `done` holds, nudging the manager meanwhile; false when it ended or the time passed.
+    bool waitOn(Display* watcher, const std::function<bool()>& done);
 
     pid_t pid_ = -1;
     std::string error_;
