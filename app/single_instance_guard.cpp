@@ -19,10 +19,12 @@ void bringRunningPlayerForward()
     if (window == platform::NoWindow || platform::isHungWindow(window))
         return;
     platform::postMessage(window, platform::WM_SYSCOMMAND, platform::SC_RESTORE, 0);
-    platform::setForeground(window);
     platform::setTopmost(window, true);
     platform::showWindow(window);
     platform::setTopmost(window, false);
+    // Last: a window manager puts a window that leaves the always-on-top layer back among the
+    // others below the window that has the focus, so only an activation after it brings it forward.
+    platform::setForeground(window);
 }
 
 }  // namespace
