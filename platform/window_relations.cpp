@@ -31,6 +31,21 @@ WindowHandle ownerOf(WindowHandle window)
     return owner;
 }
 
+void refuseFocus(WindowHandle window)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    XWMHints* hints = XAllocWMHints();
+    if (!hints)
+        return;
+    hints->flags = InputHint;
+    hints->input = False;
+    XSetWMHints(connection, window, hints);
+    XFree(hints);
+    XFlush(connection);
+}
+
 void setWindowType(WindowHandle window, WindowType type)
 {
     Display* connection = threadDisplay();

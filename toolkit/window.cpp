@@ -147,6 +147,8 @@ void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
                                                                 : platform::WindowType::Dialog);
     if (parent_ != platform::NoWindow)
         platform::setOwner(handle_, parent_);
+    if (exStyle & WS_EX_NOACTIVATE)
+        platform::refuseFocus(handle_);
     const WindowSettings& s = layout_.settings;
     bool resizable = s.sizeBox.left || s.sizeBox.top || s.sizeBox.right || s.sizeBox.bottom;
     Size current{size_.width * scale_, size_.height * scale_};

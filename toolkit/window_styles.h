@@ -24,6 +24,8 @@ inline constexpr std::uint32_t WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMEN
 inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr std::uint32_t WS_EX_STATICEDGE = 0x00020000;
 inline constexpr std::uint32_t WS_EX_APPWINDOW = 0x00040000;
+// Never takes the keyboard focus when it shows or is clicked (an overlay on another window).
+inline constexpr std::uint32_t WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr int CW_USEDEFAULT = int(0x80000000);
 

@@ -372,7 +372,11 @@ void CMainWnd::placeVideoWindow()
     if (!endOverlay_ || !window)
         return;
     // The skinned window has no frame: its client origin is its window origin.
-    platform::moveWindow(endOverlay_->handle(), toPixels(overlayRect(), scale(), {window->left, window->top}));
+    const platform::Rect overlay = toPixels(overlayRect(), scale(), {window->left, window->top});
+    // Asked for as the user's own place, which a window manager keeps instead of placing the
+    // overlay where it likes.
+    platform::placeWindow(endOverlay_->handle(), {overlay.left, overlay.top});
+    platform::moveWindow(endOverlay_->handle(), overlay);
 }
 
 void CMainWnd::moveVideoWindow()
@@ -486,7 +490,9 @@ void CMainWnd::onPlaybackEnded()
 {
     if (!endOverlay_) {
         endOverlay_ = std::make_unique<CMedioEndShadeWnd>();
-        endOverlay_->create(handle(), "", OverlayStyle, toolkit::WS_EX_TOOLWINDOW);
+        endOverlay_->create(handle(), "", OverlayStyle, toolkit::WS_EX_TOOLWINDOW | toolkit::WS_EX_NOACTIVATE);
+        // It takes the size of the video area, or of the monitor in full screen, whatever its layout says.
+        endOverlay_->liftSizeLimits(true);
     }
     placeVideoWindow();
     endOverlay_->showWindow(isPreviewTabShown());
