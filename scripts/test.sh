@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test. Pass a ctest regex to run some: scripts/test.sh PacketFifo
+# Installs, builds and runs every test, the end-to-end ones a second time under a window manager.
+# Pass a ctest regex to run some (once, on the bare X server): scripts/test.sh PacketFifo
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${MOVIRA_BUILD_DIR:-build}
@@ -10,4 +11,10 @@ if [ $# -gt 0 ]; then
   ctest --output-on-failure -j2 -R "$1"
 else
   ctest --output-on-failure -j2
+  # The programs that drive the real player end to end, once more under a window manager (Openbox,
+  # started by each program on its private X server), as the player runs on a desktop.
+  echo "== The end-to-end programs under Openbox"
+  e2e_programs=(player_e2e_tests player_comfort_tests player_full_screen_tests)
+  labels=$(IFS='|'; echo "${e2e_programs[*]}")
+  MOVIRA_TEST_WINDOW_MANAGER=openbox ctest --output-on-failure -j2 -L "^(${labels})\$"
 fi
