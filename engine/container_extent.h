@@ -17,6 +17,10 @@ enum class ContainerExtent {
 // `formatName` is the demuxer's name.
 ContainerExtent containerExtent(const std::string& path, const std::string& formatName);
 
+// The seconds of sound a WAV file's header states: its data chunk's size at the byte rate of its
+// format chunk; 0 when the file is no WAV or states neither.
+double waveStatedSeconds(const std::string& path);
+
 // The length of the ID3v2 tags that the file at `path` starts with; 0 when it starts with none.
 std::int64_t leadingTagsLength(const std::string& path);
 

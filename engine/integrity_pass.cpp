@@ -123,6 +123,9 @@ UnplayableCause IntegrityPass::open(const std::string& path)
 void IntegrityPass::measureBytes(const std::string& path)
 {
     findings_.extent = containerExtent(path, input_->iformat->name);
+    // The demuxer shortens a cut WAV's duration to the bytes present; its header still states the whole.
+    if (findings_.extent == ContainerExtent::Cut)
+        findings_.statedDuration = std::max(findings_.statedDuration, waveStatedSeconds(path));
     dataStart_ = leadingTagsLength(path);
     // At or below this score the demuxer warns that it only guessed the format: the file's start
     // did not show it.
