@@ -230,4 +230,18 @@ std::int64_t leadingTagsLength(const std::string& path)
     return at;
 }
 
+std::int64_t zeroBytesFrom(const std::string& path, std::int64_t offset)
+{
+    constexpr std::size_t Block = 64 * 1024;
+    FileBytes file(path);
+    std::int64_t at = offset;
+    for (std::vector<std::uint8_t> bytes = file.read(at, Block); !bytes.empty(); bytes = file.read(at, Block)) {
+        const auto firstData = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; });
+        at += firstData - bytes.begin();
+        if (firstData != bytes.end())
+            break;
+    }
+    return at - offset;
+}
+
 }  // namespace movira
