@@ -90,7 +90,6 @@ private:
     int runWorker();
     void drainPictures();
     void reportEnd();
-    void closeAudioDevice();
     void report(PlayerReport kind, double position, double duration);
     double knownDuration() const;
     void setPausedClocks(bool paused);
