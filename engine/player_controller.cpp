@@ -340,6 +340,9 @@ void PlayerController::stop()
     }
     if (playback_)
         playback_->abortRequest = true;
+    // Silent at once, while the threads are still being joined.
+    if (audioOutput_)
+        audioOutput_->paused = true;
     if (worker_.joinable())
         worker_.join();
     lastReportedSecond_ = -1;
