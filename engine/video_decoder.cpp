@@ -55,7 +55,7 @@ void PictureDecoder::run()
         // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
         // the resume without taking packets.
         state_.wake.wait([&] {
-            return !state_.paused || pipeline_.timing.step || queue.isAborted()
+            return !state_.paused || pipeline_.timing.stepPending() || queue.isAborted()
                    || pipeline_.pictures.count() < PictureRingLimit;
         });
         pipeline_.decoding = false;

@@ -99,6 +99,8 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
 {
     // Called while paused only to show the one picture of a paused seek.
     const bool stepping = state.paused;
+    if (stepping && !timing.stepPending())
+        return;
     if (!stepping) {
         refreshWaveform(state, sink, sync, remaining);
         refreshCover(state, sink, sync, remaining);
@@ -127,9 +129,10 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
         timing.drawnSerial = picture->serial;
         timing.drawnCount += 1;
     }
+    const int shownSerial = picture->serial;
     pictures.advance();
     remaining = 0.0;
-    timing.step = false;
+    timing.stepShown(shownSerial);
 }
 
 }  // namespace movira
