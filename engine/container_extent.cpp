@@ -46,6 +46,11 @@ private:
     std::int64_t size_ = -1;
 };
 
+std::uint32_t littleEndian32(const std::uint8_t* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+}
+
 std::uint64_t bigEndian(const std::uint8_t* bytes, int count)
 {
     std::uint64_t value = 0;
@@ -148,15 +153,17 @@ ContainerExtent boxesExtent(FileBytes& file)
     return at >= file.size() ? compare(at, file.size()) : ContainerExtent::Unknown;
 }
 
+// Recorders that never finished the header leave a size of 0 or all ones.
+bool isStatedSize(std::uint32_t size) { return size != 0 && size != 0xFFFFFFFF; }
+
 // "RIFF", then the little-endian size of what follows.
 ContainerExtent riffExtent(FileBytes& file)
 {
     const std::vector<std::uint8_t> header = file.read(0, 8);
     if (header.size() < 8 || std::string(header.begin(), header.begin() + 4) != "RIFF")
         return ContainerExtent::Unknown;
-    const std::uint32_t size = header[4] | header[5] << 8 | header[6] << 16 | std::uint32_t(header[7]) << 24;
-    // Recorders that never finished the header leave 0 or all ones.
-    if (size == 0 || size == 0xFFFFFFFF)
+    const std::uint32_t size = littleEndian32(header.data() + 4);
+    if (!isStatedSize(size))
         return ContainerExtent::Unknown;
     return compare(8 + std::int64_t(size), file.size());
 }
@@ -179,6 +186,33 @@ ContainerExtent containerExtent(const std::string& path, const std::string& form
     return ContainerExtent::Unknown;
 }
 
+double waveStatedSeconds(const std::string& path)
+{
+    constexpr std::int64_t FirstChunk = 12, ChunkHeader = 8, ByteRateOffset = 8;
+    constexpr int MostChunks = 64;
+    FileBytes file(path);
+    const std::vector<std::uint8_t> form = file.read(0, FirstChunk);
+    if (form.size() < FirstChunk || std::string(form.begin(), form.begin() + 4) != "RIFF" ||
+        std::string(form.begin() + 8, form.end()) != "WAVE")
+        return 0;
+    std::uint32_t byteRate = 0;
+    std::int64_t at = FirstChunk;
+    for (int chunk = 0; chunk < MostChunks; ++chunk) {
+        const std::vector<std::uint8_t> header = file.read(at, ChunkHeader + ByteRateOffset + 4);
+        if (header.size() < ChunkHeader)
+            return 0;
+        const std::string id(header.begin(), header.begin() + 4);
+        const std::uint32_t size = littleEndian32(header.data() + 4);
+        if (id == "fmt " && header.size() == ChunkHeader + ByteRateOffset + 4)
+            byteRate = littleEndian32(header.data() + ChunkHeader + ByteRateOffset);
+        if (id == "data")
+            return byteRate > 0 && isStatedSize(size) ? double(size) / byteRate : 0;
+        // Chunks are padded to an even length.
+        at += ChunkHeader + std::int64_t(size) + (size & 1);
+    }
+    return 0;
+}
+
 std::int64_t leadingTagsLength(const std::string& path)
 {
     constexpr std::size_t TagHeader = 10;
@@ -194,6 +228,20 @@ std::int64_t leadingTagsLength(const std::string& path)
         at += std::int64_t(TagHeader) + body + ((header[5] & FooterFlag) ? std::int64_t(TagHeader) : 0);
     }
     return at;
+}
+
+std::int64_t zeroBytesFrom(const std::string& path, std::int64_t offset)
+{
+    constexpr std::size_t Block = 64 * 1024;
+    FileBytes file(path);
+    std::int64_t at = offset;
+    for (std::vector<std::uint8_t> bytes = file.read(at, Block); !bytes.empty(); bytes = file.read(at, Block)) {
+        const auto firstData = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; });
+        at += firstData - bytes.begin();
+        if (firstData != bytes.end())
+            break;
+    }
+    return at - offset;
 }
 
 }  // namespace movira

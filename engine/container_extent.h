@@ -17,7 +17,14 @@ enum class ContainerExtent {
 // `formatName` is the demuxer's name.
 ContainerExtent containerExtent(const std::string& path, const std::string& formatName);
 
+// The seconds of sound a WAV file's header states: its data chunk's size at the byte rate of its
+// format chunk; 0 when the file is no WAV or states neither.
+double waveStatedSeconds(const std::string& path);
+
 // The length of the ID3v2 tags that the file at `path` starts with; 0 when it starts with none.
 std::int64_t leadingTagsLength(const std::string& path);
+
+// How many zero bytes the file at `path` holds from `offset` on, up to the first byte that is not zero.
+std::int64_t zeroBytesFrom(const std::string& path, std::int64_t offset);
 
 }  // namespace movira

@@ -123,10 +123,17 @@ UnplayableCause IntegrityPass::open(const std::string& path)
 void IntegrityPass::measureBytes(const std::string& path)
 {
     findings_.extent = containerExtent(path, input_->iformat->name);
+    // The demuxer shortens a cut WAV's duration to the bytes present; its header still states the whole.
+    if (findings_.extent == ContainerExtent::Cut)
+        findings_.statedDuration = std::max(findings_.statedDuration, waveStatedSeconds(path));
     dataStart_ = leadingTagsLength(path);
     // At or below this score the demuxer warns that it only guessed the format: the file's start
     // did not show it.
     startRecognised_ = input_->probe_score > AVPROBE_SCORE_RETRY;
+    if (!startRecognised_) {
+        const std::int64_t zeros = zeroBytesFrom(path, dataStart_);
+        zeroedHeadEnd_ = zeros >= std::int64_t(LostClusterBytes) ? dataStart_ + zeros : 0;
+    }
     if (const AVStream* only = onlyDataStream(input_.get())) {
         const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
         bytesPerSecond_ = double(std::max<std::int64_t>(0, bitRate)) / 8;
@@ -215,6 +222,9 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     if (packet->flags & AV_PKT_FLAG_CORRUPT)
         return markDamage(start, end);
     findings_.dataEnd = std::max(findings_.dataEnd, end);
+    // A packet inside a zero-filled head: the demuxer guessed a format that reads the zeros as media.
+    if (packet->pos >= 0 && packet->pos < zeroedHeadEnd_)
+        findings_.zerosTakenForMedia = true;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     // Pictures before the first key frame lack what they are predicted from.
     if (track.video && !key && !track.keySeen)

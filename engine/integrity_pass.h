@@ -76,6 +76,7 @@ private:
     double bytesPerSecond_ = 0;       // of the single data stream; 0 when the file has more streams
     std::int64_t dataStart_ = 0;      // where the data begins after leading tags
     bool startRecognised_ = true;     // the demuxer recognised the file by its first bytes
+    std::int64_t zeroedHeadEnd_ = 0;  // where the zeros end that an unrecognised file starts with
     std::int64_t nextPosition_ = -1;  // where the packet before ended
     bool backToBack_ = false;         // that packet began where the one before it ended
     IntegrityFindings findings_;

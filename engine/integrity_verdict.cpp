@@ -81,6 +81,8 @@ IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
     const double duration = findings.statedDuration > 0 ? findings.statedDuration : findings.dataEnd;
     if (findings.openFailure != UnplayableCause::NoCause)
         return unplayable(findings.openFailure, duration);
+    if (findings.zerosTakenForMedia)
+        return unplayable(UnplayableCause::HeaderDestroyed, duration);
     if (!findings.anyDecoded)
         return unplayable(UnplayableCause::NothingDecodes, duration);
 

@@ -39,6 +39,9 @@ struct IntegrityFindings {
     double dataEnd = 0;         // where the last intact packet ends
     ContainerExtent extent = ContainerExtent::Unknown;
     bool anyDecoded = false;    // at least one frame decoded without error
+    // The demuxer only guessed the format and reads the zeros where the header was as media: what
+    // decodes is noise, not the recording.
+    bool zerosTakenForMedia = false;
     bool endReached = false;    // the pass read to where the data ends (not stopped early)
     std::vector<TimeRange> damage;  // each damaged spot as found, in any order, overlapping
 };

@@ -110,6 +110,54 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"NoLengthStated", "mp3", filler(500), ContainerExtent::Unknown}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+Bytes littleEndian(std::uint32_t value)
+{
+    return Bytes{Bytes::value_type(value), Bytes::value_type(value >> 8), Bytes::value_type(value >> 16),
+                 Bytes::value_type(value >> 24)};
+}
+
+Bytes chunk(const char* id, std::uint32_t statedSize, std::size_t contentBytes)
+{
+    return Bytes(id, id + 4) + littleEndian(statedSize) + filler(contentBytes);
+}
+
+// A format chunk of 16 bytes whose byte rate (at its 8th byte) is `byteRate`.
+Bytes formatChunk(std::uint32_t byteRate)
+{
+    return Bytes{'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0} + littleEndian(byteRate / 4) + littleEndian(byteRate) +
+           Bytes{4, 0, 16, 0};
+}
+
+Bytes wave(const Bytes& chunks)
+{
+    return Bytes{'R', 'I', 'F', 'F'} + littleEndian(std::uint32_t(4 + chunks.size())) + Bytes{'W', 'A', 'V', 'E'} +
+           chunks;
+}
+
+TEST(WaveStatedSeconds, ComeFromTheDataChunkAtTheByteRate)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+        double seconds;
+    } cases[] = {
+        // The data chunk states 4000 bytes at 1000 a second, whatever the file still holds.
+        {"cut", wave(formatChunk(1000) + chunk("data", 4000, 100)), 4.0},
+        // A chunk of odd size is followed by a byte of padding.
+        {"after other chunks", wave(formatChunk(1000) + chunk("LIST", 5, 6) + chunk("data", 2500, 2500)), 2.5},
+        {"never finished", wave(formatChunk(1000) + chunk("data", 0, 100)), 0},
+        {"no format before the data", wave(chunk("data", 4000, 100)), 0},
+        {"no wave", riff(40, 40), 0},
+    };
+    test::ScratchFolder scratch;
+    for (const auto& tested : cases) {
+        const std::string path = scratch.file("sound.wav");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(tested.bytes.data()), std::streamsize(tested.bytes.size()));
+        EXPECT_DOUBLE_EQ(waveStatedSeconds(path), tested.seconds) << tested.name;
+    }
+}
+
 TEST(LeadingTags, AreSkippedOneAfterAnother)
 {
     test::ScratchFolder scratch;

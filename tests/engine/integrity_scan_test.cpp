@@ -147,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"video_audio_subs.mkv", "cut50", IntegrityClass::CutShort},
         DamageCase{"audio_subs.mkv", "cut50", IntegrityClass::CutShort},
         DamageCase{"audio_only.mp3", "cut50", IntegrityClass::CutShort},
+        // Its header states the length of the whole sound.
+        DamageCase{"audio_only.wav", "cut50", IntegrityClass::CutShort},
         // MPEG-TS states no duration of its own: the cut shows as a packet the file ends inside.
         DamageCase{"size_change.ts", "cut50", IntegrityClass::CutShort},
         // The index of this MP4 is at its end: without it nothing can be found.
@@ -164,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"video_audio_subs.mkv", "head4k", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
         DamageCase{"size_change.ts", "head4k", IntegrityClass::Damaged},
         DamageCase{"audio_only.mp3", "head4k", IntegrityClass::Damaged},
+        // Guessed from what follows the zeros, the sound decodes as noise.
+        DamageCase{"audio_only.wav", "head4k", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
         // Only the tags with the cover are lost: the damage is at the start.
         DamageCase{"audio_cover.mp3", "head4k", IntegrityClass::Damaged}));
 
