@@ -300,23 +300,25 @@ int PlayerController::runWorker()
 
 // Lets the refresh show the pictures still queued, and the last of them for its own duration,
 // before the video threads stop. Paused, the refresh shows nothing, and resume or play would wait
-// for this worker forever: the end comes without those pictures.
+// for this worker forever: the end comes without those pictures. The refresh and the decoder
+// notify the wake signal when the last picture is drawn or the last packet is done with.
 void PlayerController::drainPictures()
 {
     const PacketFifo& queue = playback_->videoQueue;
     if (queue.packetCount() != 0 || !videoOutput_ || playback_->abortRequest || !sync_->movingPictures)
         return;
-    auto showing = [this, &queue] {
-        return !queue.isAborted() && videoOutput_->hasPipeline() && !playback_->paused && !playback_->abortRequest;
+    auto interrupted = [this, &queue] {
+        return queue.isAborted() || !videoOutput_->hasPipeline() || playback_->paused || playback_->abortRequest;
     };
-    while (showing() && videoOutput_->picturesPending())
-        SDL_Delay(1);
+    WakeSignal& wake = playback_->wake;
+    wake.wait([&] { return interrupted() || !videoOutput_->picturesPending(); });
     const FrameTiming* timing = sync_->frameTiming.load();
-    if (!timing)
+    if (!timing || interrupted())
         return;
     const double lastPictureEnds = timing->frameTimer + std::min(timing->lastDuration.load(), timing->maxFrameDuration);
-    while (showing() && secondsNow() < lastPictureEnds)
-        SDL_Delay(1);
+    const std::chrono::duration<double> untilTheEnd(lastPictureEnds - secondsNow());
+    if (untilTheEnd.count() > 0)
+        wake.waitFor(interrupted, untilTheEnd);
 }
 
 // The audio callback and the refresh may still be reporting the last moments; once the end is

@@ -59,6 +59,9 @@ void PictureDecoder::run()
                    || pipeline_.pictures.count() < PictureRingLimit;
         });
         pipeline_.decoding = false;
+        // Done with the last packet: the end-of-file drain waits for this.
+        if (queue.packetCount() == 0)
+            state_.wake.notify();
         int serial = 0;
         if (queue.get(packet_.get(), &serial, &pipeline_.decoding) < 0)
             break;

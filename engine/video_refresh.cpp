@@ -131,6 +131,9 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
     }
     const int shownSerial = picture->serial;
     pictures.advance();
+    // The last picture queued was drawn: the end-of-file drain waits for this.
+    if (pictures.count() == 0 && state.videoQueue.packetCount() == 0)
+        state.wake.notify();
     remaining = 0.0;
     timing.stepShown(shownSerial);
 }
