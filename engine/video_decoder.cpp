@@ -50,6 +50,10 @@ private:
 void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
+    // While the reader fetches the first packets.
+    AVStream* stream = state_.video.stream;
+    sink_.prepareFor(pipeline_.pictures, *stream->codecpar,
+                     av_guess_sample_aspect_ratio(state_.input.get(), stream, nullptr));
     for (;;) {
         // Paused, the decoder still fills the picture ring, so that a resume finds the next pictures
         // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
