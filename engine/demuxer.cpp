@@ -96,7 +96,7 @@ void queueCoverPicture(PlaybackState& playback)
 void stepAfterSeek(PlaybackState& playback, SyncState& sync)
 {
     if (FrameTiming* timing = sync.frameTiming.load(); timing && sync.movingPictures) {
-        timing->step = true;
+        timing->requestStep(playback.videoQueue.serial());
         playback.wake.notify();  // the paused decoder and refresh wait for the step
     }
 }

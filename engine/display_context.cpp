@@ -39,7 +39,9 @@ int DisplayContext::openSurface(const PictureSlot* slot)
         return 1;
     surface.surface = SDL_SetVideoMode(w, h, surfaceDepth(), SurfaceFlags);
     if (!surface.surface) {
-        av_log(nullptr, AV_LOG_FATAL, "SDL: could not set video mode - exiting\n");
+        if (!modeRefusalLogged)
+            av_log(nullptr, AV_LOG_FATAL, "SDL: could not set video mode - exiting\n");
+        modeRefusalLogged = true;
         return -1;
     }
     surface.width = surface.surface->w;

@@ -47,6 +47,8 @@ struct DisplayContext {
 
     int defaultWidth = 0;   // written under `lock`
     int defaultHeight = 0;
+    // A refused video mode is asked for again at every drawing; it is logged once.
+    bool modeRefusalLogged = false;  // written under `lock`
     WindowSize window;  // the output window's size, written under `lock`
     DisplaySurface surface;
     AudioVisualiser visualiser;    // used by the refresh thread only

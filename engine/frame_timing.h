@@ -3,6 +3,7 @@
 #include "engine/av_headers.h"
 
 #include <atomic>
+#include <climits>
 
 namespace movira {
 
@@ -22,9 +23,13 @@ struct FrameTiming {
     std::atomic<double> frameTimer{0.0};
     // A picture-to-picture difference (seconds) above this is not believed.
     const double maxFrameDuration;
-    // Show one picture while paused (after a paused seek): raised by the reader, lowered by the
-    // refresh when it shows a picture.
-    std::atomic<bool> step{false};
+    // "No step asked for" for stepSerial.
+    static constexpr int NoStep = INT_MIN;
+    // Show one picture while paused (after a paused seek): the serial of the sought position's
+    // pictures, raised by the reader. Only the refresh that drew a picture of that serial (or a later
+    // one) lowers it, and only if it still holds that request, so that a refresh already under way
+    // when the reader raised a step cannot lose it.
+    std::atomic<int> stepSerial{NoStep};
     // The pts of the last picture shown.
     std::atomic<double> lastPts{0.0};
     // The last plausible picture-to-picture difference, seconds.
@@ -34,6 +39,16 @@ struct FrameTiming {
     std::atomic<int> drawnCount{0};
     std::atomic<int> drawnSerial{-1};
     std::atomic<int> lateCount{0};
+    bool stepPending() const { return stepSerial.load() != NoStep; }
+    void requestStep(int serial) { stepSerial = serial; }
+    // A picture of `serial` was drawn: lowers a step it answers.
+    void stepShown(int serial)
+    {
+        int wanted = stepSerial.load();
+        while (wanted != NoStep && serial >= wanted && !stepSerial.compare_exchange_weak(wanted, NoStep)) {
+        }
+    }
+
     // Not owned; its frameTiming link points back here while both exist.
     std::atomic<SyncState*> syncState{nullptr};
 };

@@ -49,10 +49,16 @@ bool PictureScaler::prepare(const Key& key)
     return true;
 }
 
+bool PictureScaler::prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range,
+                               int width, int height)
+{
+    const SourceFormat source = sourceFormatOf(format, range);
+    return prepare({sourceWidth, sourceHeight, source.format, source.fullRange, width, height});
+}
+
 bool PictureScaler::scale(const AVFrame& frame, const PicturePlanes& target, int width, int height)
 {
-    const SourceFormat source = sourceFormatOf(AVPixelFormat(frame.format), frame.color_range);
-    if (!prepare({frame.width, frame.height, source.format, source.fullRange, width, height}))
+    if (!prepareFor(frame.width, frame.height, AVPixelFormat(frame.format), frame.color_range, width, height))
         return false;
     uint8_t* const planes[4] = {target.y.pixels, target.u.pixels, target.v.pixels, nullptr};
     const int pitches[4] = {target.y.pitch, target.u.pitch, target.v.pitch, 0};

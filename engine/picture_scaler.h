@@ -36,6 +36,10 @@ public:
     // Fills the target planes (YUV order) of width × height from the frame. False when swscale
     // refuses the conversion.
     bool scale(const AVFrame& frame, const PicturePlanes& target, int width, int height);
+    // Makes the context for pictures of this size, format and range scaled to width × height ahead
+    // of the first of them. False when swscale refuses the conversion.
+    bool prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range, int width,
+                    int height);
 
 private:
     struct Key {

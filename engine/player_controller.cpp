@@ -202,35 +202,37 @@ void PlayerController::joinEndedWorker()
         worker_.join();
 }
 
+// The video threads start first: their decoder makes the surface, overlay and scaler while the
+// reader, started next, reads the first packets; the sound device is opened meanwhile. The worker
+// waits for both outputs to be configured before its end touches them.
 void PlayerController::startPlayback(bool ended)
 {
     {
         std::lock_guard lock(reportMutex_);
         endReported_ = false;
     }
-    if (!audioOutput_) {
+    const bool configure = !audioOutput_ || ended;
+    if (!audioOutput_)
         audioOutput_ = std::make_unique<AudioOutput>();
-        audioOutput_->configure(*playback_, *sync_);
-    }
-    if (!videoOutput_) {
+    if (!videoOutput_)
         videoOutput_ = std::make_unique<VideoOutput>(windowSize_);
-        shareDeviceFormat();
-        videoOutput_->configure(*playback_, *sync_);
-    }
     if (ended)
         restartFromTheBeginning();
-    if (!worker_.joinable())
-        worker_ = std::thread([this] { runWorker(); });
-    if (ended) {
-        // The worker closed the device and stopped the video threads at the end.
-        audioOutput_->configure(*playback_, *sync_);
-        audioOutput_->paused = paused_.load();
-        shareDeviceFormat();
+    if (configure)
         videoOutput_->configure(*playback_, *sync_);
-    } else {
-        audioOutput_->paused = paused_.load();
+    if (!worker_.joinable()) {
+        outputsConfigured_ = false;
+        worker_ = std::thread([this] { runWorker(); });
     }
+    if (configure) {
+        // Reconfigured after the end too: the worker closed the device and stopped the video threads.
+        audioOutput_->configure(*playback_, *sync_);
+        shareDeviceFormat();
+    }
+    audioOutput_->paused = paused_.load();
     silenceUnplayableAudio();
+    outputsConfigured_ = true;
+    playback_->wake.notify();
 }
 
 // The decoders drained at the end and the clocks still show it. A new serial in every queue makes
@@ -283,6 +285,8 @@ int PlayerController::runWorker()
 {
     running_ = true;
     const int result = readLoop(*playback_, *sync_, buffering_);
+    // An input that ends at once may end before the window thread has configured the outputs.
+    playback_->wake.wait([this] { return outputsConfigured_.load(); });
     if (playback_->ended) {
         drainPictures();
         reportEnd();
@@ -300,23 +304,25 @@ int PlayerController::runWorker()
 
 // Lets the refresh show the pictures still queued, and the last of them for its own duration,
 // before the video threads stop. Paused, the refresh shows nothing, and resume or play would wait
-// for this worker forever: the end comes without those pictures.
+// for this worker forever: the end comes without those pictures. The refresh and the decoder
+// notify the wake signal when the last picture is drawn or the last packet is done with.
 void PlayerController::drainPictures()
 {
     const PacketFifo& queue = playback_->videoQueue;
     if (queue.packetCount() != 0 || !videoOutput_ || playback_->abortRequest || !sync_->movingPictures)
         return;
-    auto showing = [this, &queue] {
-        return !queue.isAborted() && videoOutput_->hasPipeline() && !playback_->paused && !playback_->abortRequest;
+    auto interrupted = [this, &queue] {
+        return queue.isAborted() || !videoOutput_->hasPipeline() || playback_->paused || playback_->abortRequest;
     };
-    while (showing() && videoOutput_->picturesPending())
-        SDL_Delay(1);
+    WakeSignal& wake = playback_->wake;
+    wake.wait([&] { return interrupted() || !videoOutput_->picturesPending(); });
     const FrameTiming* timing = sync_->frameTiming.load();
-    if (!timing)
+    if (!timing || interrupted())
         return;
     const double lastPictureEnds = timing->frameTimer + std::min(timing->lastDuration.load(), timing->maxFrameDuration);
-    while (showing() && secondsNow() < lastPictureEnds)
-        SDL_Delay(1);
+    const std::chrono::duration<double> untilTheEnd(lastPictureEnds - secondsNow());
+    if (untilTheEnd.count() > 0)
+        wake.waitFor(interrupted, untilTheEnd);
 }
 
 // The audio callback and the refresh may still be reporting the last moments; once the end is

@@ -104,6 +104,8 @@ private:
     int buffering_ = -1;                  // the reader's: -1 bounded, 1 unlimited for good
     std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<VideoOutput> videoOutput_;
+    // Both outputs are configured for the worker's run: its end (drain, device close) may use them.
+    std::atomic<bool> outputsConfigured_{false};
     std::thread worker_;
     std::unique_ptr<InputOpener> opener_;
     // The position reports come from the audio thread, the refresh and the worker.

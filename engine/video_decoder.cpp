@@ -50,15 +50,22 @@ private:
 void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
+    // While the reader fetches the first packets.
+    AVStream* stream = state_.video.stream;
+    sink_.prepareFor(pipeline_.pictures, *stream->codecpar,
+                     av_guess_sample_aspect_ratio(state_.input.get(), stream, nullptr));
     for (;;) {
         // Paused, the decoder still fills the picture ring, so that a resume finds the next pictures
         // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
         // the resume without taking packets.
         state_.wake.wait([&] {
-            return !state_.paused || pipeline_.timing.step || queue.isAborted()
+            return !state_.paused || pipeline_.timing.stepPending() || queue.isAborted()
                    || pipeline_.pictures.count() < PictureRingLimit;
         });
         pipeline_.decoding = false;
+        // Done with the last packet: the end-of-file drain waits for this.
+        if (queue.packetCount() == 0)
+            state_.wake.notify();
         int serial = 0;
         if (queue.get(packet_.get(), &serial, &pipeline_.decoding) < 0)
             break;

@@ -85,8 +85,8 @@ void VideoOutput::runRefresh()
     PictureRing& pictures = pipeline_->pictures;
     while (!queue.isAborted()) {
         // Paused, there is nothing to show but the one picture of a paused seek's single step.
-        if (state.paused && !timing.step) {
-            state.wake.wait([&] { return !state.paused || timing.step || queue.isAborted(); });
+        if (state.paused && !timing.stepPending()) {
+            state.wake.wait([&] { return !state.paused || timing.stepPending() || queue.isAborted(); });
             continue;
         }
         double remaining = RefreshIdleWait;

@@ -99,6 +99,8 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
 {
     // Called while paused only to show the one picture of a paused seek.
     const bool stepping = state.paused;
+    if (stepping && !timing.stepPending())
+        return;
     if (!stepping) {
         refreshWaveform(state, sink, sync, remaining);
         refreshCover(state, sink, sync, remaining);
@@ -127,9 +129,13 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
         timing.drawnSerial = picture->serial;
         timing.drawnCount += 1;
     }
+    const int shownSerial = picture->serial;
     pictures.advance();
+    // The last picture queued was drawn: the end-of-file drain waits for this.
+    if (pictures.count() == 0 && state.videoQueue.packetCount() == 0)
+        state.wake.notify();
     remaining = 0.0;
-    timing.step = false;
+    timing.stepShown(shownSerial);
 }
 
 }  // namespace movira

@@ -21,7 +21,7 @@ inline constexpr double ResyncThreshold = 0.1;
 
 // One pass of the refresh: draws the waveform when due, shows the next picture when its time has
 // come (setting the video clock and letting expired subtitles go). Called while paused, it shows
-// the one picture of a paused seek (the single step) and lowers the step flag.
+// the one picture of a paused seek (the single step) and lowers the step request it answers.
 // Lowers `remaining` to the time until the next picture, waveform or subtitle expiry is due, to 0
 // after showing a picture (the next one may be due already).
 void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,

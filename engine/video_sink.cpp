@@ -65,6 +65,22 @@ int VideoSink::queuePicture(PictureRing& ring, const AVFrame& frame, double pts,
     return 0;
 }
 
+void VideoSink::prepareFor(PictureRing& ring, const AVCodecParameters& stream, AVRational aspect)
+{
+    if (stream.width <= 0 || stream.height <= 0)
+        return;
+    PictureSlot& slot = ring.writeSlot();
+    const bool newPictureSize = !slot.overlay || slot.width != stream.width || slot.height != stream.height;
+    slot.aspectNum = aspect.num;
+    slot.aspectDen = aspect.den;
+    slot.width = stream.width;
+    slot.height = stream.height;
+    prepareOverlay(slot, newPictureSize);
+    if (slot.overlay && stream.format >= 0)
+        scaler_.prepareFor(stream.width, stream.height, AVPixelFormat(stream.format), stream.color_range,
+                           slot.overlay->w, slot.overlay->h);
+}
+
 void VideoSink::prepareOverlay(PictureSlot& slot, bool newPictureSize)
 {
     // Opening the surface may replace it: not while the refresh draws on it.

@@ -5,6 +5,7 @@
 #include "engine/subtitle_ring.h"
 #include "engine/video_pipeline.h"
 
+struct AVCodecParameters;
 struct AVFrame;
 
 namespace movira {
@@ -24,6 +25,10 @@ public:
     // that each picture is scaled once, by swscale; it is made anew when that size changes. A
     // picture without an overlay is not queued. Returns 0.
     int queuePicture(PictureRing& ring, const AVFrame& frame, double pts, int64_t pos, int serial);
+    // Before the first picture is decoded: opens the surface and makes the write slot's overlay and
+    // the scaler for pictures as the stream describes them, so that the first picture is only
+    // scaled and shown. A picture that turns out otherwise gets its own when it is queued.
+    void prepareFor(PictureRing& ring, const AVCodecParameters& stream, AVRational aspect);
     // Shows the ring's current picture with the current subtitle blended in once it is due, or
     // the waveform in waveform mode.
     void displayPicture(const PlaybackState& state, SubtitleRing* subtitles, PictureRing& pictures,

@@ -20,6 +20,7 @@ enum class Action {
     SeekToTarget,
     SeekToOne,
     WaitForSeekTaken,  // until the reader took the seek (and raised the step of a paused seek)
+    WaitForStep,       // until a picture of the sought position was shown
 };
 
 struct Sequence {
@@ -67,6 +68,18 @@ protected:
         case Action::WaitForSeekTaken:
             ASSERT_TRUE(waitUntil([&] { return !playback.seekRequest; }, StepTimeout)) << "the seek was not taken";
             break;
+        case Action::WaitForStep: {
+            const SyncState& sync = *player_.sync();
+            const double target = GetParam().target;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return sync.videoClock.serial() == playback.videoQueue.serial()
+                           && sync.videoClock.pts() - sync.startTime >= target - 1;
+                },
+                StepTimeout))
+                << "no picture of the sought position was shown";
+            break;
+        }
         }
     }
 };
@@ -103,11 +116,12 @@ using enum Action;
 INSTANTIATE_TEST_SUITE_P(
     Orders, PauseSeekResume,
     ::testing::Values(
+        Sequence{"PauseSeekResumeAfterTheStep", "h264_aac.mp4", 3, {Pause, SeekToTarget, WaitForStep, Resume}},
         Sequence{"PauseSeekResumeDuringTheStep", "h264_aac.mp4", 3, {Pause, SeekToTarget, WaitForSeekTaken, Resume}},
         Sequence{"PauseSeekResumeAtOnce", "h264_aac.mp4", 3, {Pause, SeekToTarget, Resume}},
         Sequence{"SeekPauseResume", "h264_aac.mp4", 3, {SeekToTarget, Pause, Resume}},
         Sequence{"PauseResumeSeek", "h264_aac.mp4", 3, {Pause, Resume, SeekToTarget}},
-        Sequence{"PauseTwoSeeksResume", "h264_aac.mp4", 3, {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, WaitForSeekTaken, Resume}},
+        Sequence{"PauseTwoSeeksResume", "h264_aac.mp4", 3, {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, WaitForStep, Resume}},
         Sequence{"PauseSeekPauseResume", "h264_aac.mp4", 3, {Pause, SeekToTarget, Pause, Resume}},
         // Without moving pictures there is no step to wait for.
         Sequence{"SongPauseSeekResume", "long_cover.mp3", 60, {Pause, SeekToTarget, Resume}},

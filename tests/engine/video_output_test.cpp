@@ -215,9 +215,9 @@ TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
         std::this_thread::sleep_for(5ms);
     const int newSerial = state_->videoQueue.serial();
     FrameTiming& timing = output_->pipeline()->timing;
-    timing.step = true;
+    timing.requestStep(newSerial);
     state_->wake.notify();
-    while (timing.step)
+    while (timing.stepPending())
         std::this_thread::sleep_for(1ms);
     // Once a further picture of the new position is decoded, a refresh that went on after the step
     // would show it within two picture durations.
