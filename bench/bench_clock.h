@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 #include <chrono>
 
 namespace movira::bench {
@@ -49,6 +51,13 @@ inline double wallSeconds()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The machine is shared: the load average over the last minute says how much others took meanwhile.
+inline double loadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 }  // namespace movira::bench

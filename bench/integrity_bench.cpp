@@ -52,13 +52,6 @@ ScanTimes timeScan(const std::string& path, IntegrityScan::Options options)
     return times;
 }
 
-// The machine is shared: the load average over the last minute says how much others took meanwhile.
-double loadAverage()
-{
-    double load[1] = {-1};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 void printTimes(const char* what, const ScanTimes& times)
 {
     std::printf("  %-40s first verdict %6.2f s, final %6.2f s (class %d, playable %d/1000), process CPU %.2f s, "

@@ -3,11 +3,9 @@
 #include <SDL/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "engine/audio_decoder.h"
 #include "engine/av_headers.h"
@@ -27,39 +25,31 @@ namespace {
 // Default layouts never name the stereo-downmix channels; a device must not be asked for them.
 constexpr uint64_t DownmixChannels = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;
 
-constexpr const char* AudioDriverVariable = "SDL_AUDIODRIVER";
-
 uint64_t codecLayout(const AVCodecContext& codec)
 {
     return codec.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec.ch_layout.u.mask : 0;
 }
 
-// SDL offers its dummy driver only while the environment names it as the audio driver; the
-// choice the environment made before is restored once the driver is up.
-bool startDummyDriver()
+// Tries the wanted channel count, then the fallbacks, on SDL's device; false when none opens.
+bool openSdlDevice(SDL_AudioSpec& wanted, SDL_AudioSpec& obtained)
 {
-    const char* chosen = std::getenv(AudioDriverVariable);
-    const std::optional<std::string> previous = chosen ? std::optional<std::string>(chosen) : std::nullopt;
-    setenv(AudioDriverVariable, "dummy", 1);
-    const bool started = SDL_AudioInit("dummy") == 0;
-    if (previous)
-        setenv(AudioDriverVariable, previous->c_str(), 1);
-    else
-        unsetenv(AudioDriverVariable);
-    return started;
+    while (SDL_OpenAudio(&wanted, &obtained) < 0) {
+        av_log(nullptr, AV_LOG_WARNING, "SDL_OpenAudio (%d channels): %s\n", wanted.channels, SDL_GetError());
+        wanted.channels = static_cast<uint8_t>(nextChannelCount(wanted.channels));
+        if (wanted.channels == 0) {
+            av_log(nullptr, AV_LOG_ERROR, "No more channel combinations to try, audio open failed\n");
+            return false;
+        }
+    }
+    return true;
 }
 
-// Without a sound device the file still plays, silently, on SDL's dummy driver: it takes the
-// samples at the pace of real time and plays nothing, so the clock, the waveform and the end come
-// as with a device.
-bool switchToSilentDriver()
+// The silent output plays the format as wanted, in buffers of the device's size.
+SDL_AudioSpec silentSpec(const SDL_AudioSpec& wanted)
 {
-    char name[32] = "";
-    if (SDL_AudioDriverName(name, sizeof name) && std::string_view(name) == "dummy")
-        return false;
-    av_log(nullptr, AV_LOG_WARNING, "No sound device; playing on without sound\n");
-    SDL_AudioQuit();
-    return startDummyDriver();
+    SDL_AudioSpec spec = wanted;
+    spec.size = static_cast<uint32_t>(wanted.samples) * wanted.channels * sizeof(int16_t);
+    return spec;
 }
 
 }  // namespace
@@ -76,13 +66,11 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
     if (playback.audioStreamIndex < 0 || !playback.audio.codec)
         return 0;
     const AVCodecContext& codec = *playback.audio.codec;
-    SDL_PauseAudio(1);
+    pauseDevice(true);
     paused = true;
-    int bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
-    if (bufferSize == -1 && switchToSilentDriver())
-        bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
+    const int bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
     if (bufferSize != -1)
-        SDL_PauseAudio(0);
+        pauseDevice(false);
     hardwareBufferSize_ = bufferSize;
 
     if (playback_ && playback_ != &playback)
@@ -105,7 +93,7 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
 void AudioOutput::destroy()
 {
     paused = true;
-    SDL_PauseAudio(1);
+    pauseDevice(true);
     decoder_.reset();
     if (averager_) {
         if (averager_->syncState)
@@ -134,21 +122,15 @@ int AudioOutput::openAudioDevice(uint64_t layout, int channels, int sampleRate)
     wanted.samples = DeviceBufferSamples;
     wanted.callback = audioCallback;
     wanted.userdata = this;
+    const SDL_AudioSpec wantedFirst = wanted;
     SDL_AudioSpec obtained{};
-    while (SDL_OpenAudio(&wanted, &obtained) < 0) {
-        av_log(nullptr, AV_LOG_WARNING, "SDL_OpenAudio (%d channels): %s\n", wanted.channels, SDL_GetError());
-        wanted.channels = static_cast<uint8_t>(nextChannelCount(wanted.channels));
-        if (wanted.channels == 0) {
-            av_log(nullptr, AV_LOG_ERROR, "No more channel combinations to try, audio open failed\n");
-            return -1;
-        }
-        layout = defaultChannelLayout(wanted.channels);
-    }
+    if (!openSdlDevice(wanted, obtained))
+        obtained = openSilentOutput(silentSpec(wantedFirst));
     if (obtained.format != AUDIO_S16SYS) {
         av_log(nullptr, AV_LOG_ERROR, "SDL advised audio format %d is not supported!\n", obtained.format);
         return -1;
     }
-    if (obtained.channels != wanted.channels) {
+    if (obtained.channels != channelCount(layout)) {
         layout = defaultChannelLayout(obtained.channels);
         if (layout == 0) {
             av_log(nullptr, AV_LOG_ERROR, "SDL advised channel count %d is not supported!\n", obtained.channels);
@@ -157,6 +139,37 @@ int AudioOutput::openAudioDevice(uint64_t layout, int channels, int sampleRate)
     }
     deviceFormat_ = AudioFormat{obtained.freq, obtained.channels, layout, AV_SAMPLE_FMT_S16};
     return static_cast<int>(obtained.size);
+}
+
+// Without a sound device the file still plays, silently: the silent output takes the samples at
+// the pace of real time, so the clock, the waveform and the end come as with a device.
+SDL_AudioSpec AudioOutput::openSilentOutput(const SDL_AudioSpec& spec)
+{
+    if (!silentWarned_)
+        av_log(nullptr, AV_LOG_WARNING, "No sound device; playing on without sound\n");
+    silentWarned_ = true;
+    const auto bufferDuration = std::chrono::microseconds(int64_t{spec.samples} * 1'000'000 / spec.freq);
+    silent_.open(audioCallback, this, static_cast<int>(spec.size), bufferDuration);
+    return spec;
+}
+
+void AudioOutput::pauseDevice(bool pause)
+{
+    if (silent_.isOpen())
+        silent_.setPaused(pause);
+    else
+        SDL_PauseAudio(pause ? 1 : 0);
+}
+
+// The callback may be waiting for an audio packet: the wake lets it see the queue's abort, so that
+// closing the device can join the thread that calls it.
+void AudioOutput::closeDevice()
+{
+    pauseDevice(true);
+    if (playback_)
+        playback_->audioQueue.wake();
+    silent_.close();
+    SDL_CloseAudio();
 }
 
 void AudioOutput::audioCallback(void* userData, uint8_t* stream, int length)

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "engine/audio_format.h"
+#include "engine/silent_output.h"
+
+struct SDL_AudioSpec;
 
 namespace movira {
 
@@ -27,8 +30,12 @@ public:
 
     // Opens the device for the playback's audio stream and gets the decoder ready. Returns the
     // device's buffer size in bytes, -1 when no device could be opened, 0 when there is no audio.
-    // The device must be closed (SDL_CloseAudio) while this runs.
+    // The device must be closed (closeDevice) while this runs. Without a sound device it plays on
+    // a silent output of its own.
     int configure(PlaybackState& playback, SyncState& sync);
+    // Stops the device, or the silent output, and joins the thread that calls back; the playback's
+    // audio queue must be aborted first.
+    void closeDevice();
     // Releases the decoder and the averager; the device must already be closed.
     void destroy();
 
@@ -43,6 +50,8 @@ public:
 
 private:
     int openAudioDevice(uint64_t layout, int channels, int sampleRate);
+    SDL_AudioSpec openSilentOutput(const SDL_AudioSpec& spec);
+    void pauseDevice(bool pause);
     static void audioCallback(void* userData, uint8_t* stream, int length);
     void fill(uint8_t* stream, int length);
     void updateAudioClock();
@@ -53,6 +62,8 @@ private:
     std::unique_ptr<DriftAverager> averager_;
     AudioFormat deviceFormat_;
     int hardwareBufferSize_ = 0;
+    SilentOutput silent_;
+    bool silentWarned_ = false;  // the line saying that playback goes on without sound was printed
 };
 
 }  // namespace movira

@@ -291,7 +291,7 @@ int PlayerController::runWorker()
     playback_->videoQueue.abort();
     playback_->audioQueue.abort();
     if (audioOutput_)
-        closeAudioDevice();
+        audioOutput_->closeDevice();
     if (videoOutput_)
         videoOutput_->stopThreads();
     running_ = false;
@@ -332,20 +332,6 @@ void PlayerController::reportEnd()
     report(PlayerReport::Ended, end, 0.0);
 }
 
-// The callback may be waiting for an audio packet: the queue is aborted by now, and the wake lets
-// it see that, so that closing the device can join SDL's audio thread.
-void PlayerController::closeAudioDevice()
-{
-    SDL_PauseAudio(1);
-    if (playback_)
-        playback_->audioQueue.wake();
-    SDL_CloseAudio();
-    // The silent driver, started after every device failed, is not in SDL's record of open
-    // subsystems, so closing the subsystem leaves its thread calling back; ending the audio driver
-    // itself joins that thread before the output it calls into is destroyed.
-    SDL_AudioQuit();
-}
-
 void PlayerController::stop()
 {
     if (opener_) {
@@ -354,11 +340,14 @@ void PlayerController::stop()
     }
     if (playback_)
         playback_->abortRequest = true;
+    // Silent at once, while the threads are still being joined.
+    if (audioOutput_)
+        audioOutput_->paused = true;
     if (worker_.joinable())
         worker_.join();
     lastReportedSecond_ = -1;
     if (audioOutput_) {
-        closeAudioDevice();
+        audioOutput_->closeDevice();
         audioOutput_->destroy();
         audioOutput_.reset();
     }

@@ -33,8 +33,9 @@ using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double 
 int initSdl();
 
 // The engine's front object: opens one file at a time, starts, pauses, resumes and replays its
-// playback and tears it all down again. Every operation runs on the window thread; the engine
-// reports the position through the position callback from its own threads.
+// playback and tears it all down again. Every operation runs on the window thread, but for a stop
+// handed to a thread of its own (PlayerStop); the engine reports the position through the position
+// callback from its own threads.
 class PlayerController {
 public:
     static constexpr int VolumeMax = 128;
@@ -90,7 +91,6 @@ private:
     int runWorker();
     void drainPictures();
     void reportEnd();
-    void closeAudioDevice();
     void report(PlayerReport kind, double position, double duration);
     double knownDuration() const;
     void setPausedClocks(bool paused);

@@ -2,6 +2,7 @@
 
 #include "app/process_helpers.h"
 #include "engine/player_controller.h"
+#include "engine/player_stop.h"
 #include "engine/playback_state.h"
 #include "engine/seek_request.h"
 #include "platform/com_initialisation.h"
@@ -44,6 +45,8 @@ namespace {
 constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
 // The engine's open, running off the window thread, is over.
 constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 70;
+// The engine stopped on a thread of its own after the close: wParam the PreviewResult.
+constexpr platform::MessageId WM_PLAYER_STOPPED = platform::WM_APP + 71;
 
 constexpr std::uint32_t VideoWindowStyle =
     toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;
@@ -403,9 +406,33 @@ void CMainWnd::toggleFullScreen()
     placeVideoWindow();
 }
 
+// The preview disappears at once. Joining the engine's threads can take longer than a window may
+// stand frozen, so it runs on a thread of its own, and the close goes on when it is over.
 void CMainWnd::closePreview(PreviewResult result)
 {
-    stopPlayer();
+    if (playerStop_)
+        return;
+    hidePreview();
+    if (!player_)
+        return finishClosing(result);
+    const platform::WindowHandle window = handle();
+    playerStop_ = std::make_unique<PlayerStop>(std::move(player_), [window, result] {
+        platform::postMessage(window, WM_PLAYER_STOPPED, int(result), 0);
+    });
+}
+
+void CMainWnd::hidePreview()
+{
+    loadingRing_.reset();
+    if (endOverlay_)
+        platform::hideWindow(endOverlay_->handle());
+    platform::hideWindow(handle());
+}
+
+// The engine has closed the file: only now may it be deleted and the host be told.
+void CMainWnd::finishClosing(PreviewResult result)
+{
+    playerStop_.reset();
     integrity_.reset();
     deletePreviewedFile();
     if (platform::isWindow(handle()))
@@ -419,6 +446,7 @@ void CMainWnd::closePreview(PreviewResult result)
 
 void CMainWnd::stopPlayer()
 {
+    playerStop_.reset();
     if (!player_)
         return;
     player_->stop();
@@ -657,7 +685,13 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
                                             bool& handled)
 {
     handled = true;
+    // Closing, the preview shows nothing more.
+    if (playerStop_ && message != WM_PLAYER_STOPPED)
+        return 0;
     switch (message) {
+    case WM_PLAYER_STOPPED:
+        finishClosing(PreviewResult(wParam));
+        return 0;
     case WM_PREVIEW_START:
         startPreview(wParam != 0);
         return 0;

@@ -17,6 +17,7 @@ class FullScreenView;
 class LoadingRing;
 class IntegrityDisplay;
 class PlayerController;
+class PlayerStop;
 enum class PlayerReport : int;
 class UFVideo;
 
@@ -119,6 +120,9 @@ private:
     bool onPlaybackKey(const platform::KeyStroke& key);
     void togglePlayPause();
     void stopPlayer();
+    void hidePreview();
+    // Deletes the file, tells the host and ends the process, once the engine has stopped.
+    void finishClosing(PreviewResult result);
     // Stops the engine and the integrity check, then destroys the windows, this one last.
     void closeWindows(std::intptr_t closeCode);
     void startIntegrityCheck();
@@ -131,6 +135,7 @@ private:
     std::u16string filePath_;
     std::unique_ptr<UFVideo> videoWindow_;
     std::unique_ptr<PlayerController> player_;
+    std::unique_ptr<PlayerStop> playerStop_;  // from the close until the engine has stopped
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
     std::unique_ptr<IntegrityDisplay> integrity_;
     std::unique_ptr<FullScreenView> fullScreen_;

@@ -111,9 +111,13 @@ TEST_F(PlayerTest, ASongPlaysToItsEndWithoutASoundDevice)
 {
     // The disk driver cannot create its file: no device opens.
     setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/movira-audio.raw", 1);
+    const auto started = std::chrono::steady_clock::now();
     const double duration = start("audio_only.wav");
     ASSERT_EQ(duration, 3.0);
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "no end reported";
+    // A lower bound only, which no busy machine can break: the samples were not swallowed at once.
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed.count(), duration - 0.5) << "the song ended faster than it plays";
     EXPECT_EQ(positionsOf(log_.reports()), (std::vector<double>{0.0, 1.0, 2.0}));
     EXPECT_GT(player_.sync()->sampleRing.writeIndex, 0) << "the waveform got no samples";
 }
