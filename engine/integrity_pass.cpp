@@ -254,8 +254,13 @@ double IntegrityPass::checkSkippedBytes(const Track& track, const AVPacket* pack
     backToBack_ = !first && skipped == 0;
     nextPosition_ = packet->pos + packet->size;
     if (first && !startRecognised_ && skipped >= std::int64_t(LostClusterBytes)) {
-        markDamage(0, double(skipped) / bytesPerSecond_);
-        return 0;
+        const double lost = double(skipped) / bytesPerSecond_;
+        markDamage(0, lost);
+        // Bare frames are timed from the first one found, so a duration stated in a surviving header
+        // (an MP3's Info frame) would take the lost head for a lost tail.
+        const double unaccounted = std::max(0.0, lost - start);
+        timeShift_ += unaccounted;
+        return unaccounted;
     }
     const double length = double(packet->duration) * av_q2d(track.decoder.stream->time_base);
     const std::int64_t leftOver =

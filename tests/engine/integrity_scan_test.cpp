@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"video_audio_subs.mkv", "head4k", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
         DamageCase{"size_change.ts", "head4k", IntegrityClass::Damaged},
         DamageCase{"audio_only.mp3", "head4k", IntegrityClass::Damaged},
+        // Tags and Info frame intact, the frames after them lost: damage at the start, not a cut.
+        DamageCase{"audio_only.mp3", "lostfirst", IntegrityClass::Damaged},
         // Guessed from what follows the zeros, the sound decodes as noise.
         DamageCase{"audio_only.wav", "head4k", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
         // Only the tags with the cover are lost: the damage is at the start.

@@ -337,7 +337,14 @@ INSTANTIATE_TEST_SUITE_P(GeneratedMedia, DamagedCopies,
 TEST(GeneratedMedia, damagedFolderHoldsNineCopiesOfEachIntactMedium) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(mediaPath("damaged"))) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names.size(), 8u * 9u);
+  // Other damaged files made for one medium only ("name.how.ext") may lie beside the copies.
+  const std::set<std::string> copyKinds{"cut01",  "cut10",   "cut50",  "cut90", "cut99",
+                                        "hole30", "flip997", "head4k", "tail10"};
+  const auto isCopy = [&](const std::string& name) {
+    const std::size_t first = name.find('.'), last = name.rfind('.');
+    return first < last && copyKinds.contains(name.substr(first + 1, last - first - 1));
+  };
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), isCopy), 8 * 9);
   EXPECT_TRUE(names.contains("size_change.flip997.ts"));
   EXPECT_TRUE(names.contains("audio_only.cut01.wav"));
 }
