@@ -202,9 +202,10 @@ void PlayerController::joinEndedWorker()
         worker_.join();
 }
 
-// The video threads start first: their decoder makes the surface, overlay and scaler while the
-// reader, started next, reads the first packets; the sound device is opened meanwhile. The worker
-// waits for both outputs to be configured before its end touches them.
+// The reader starts first and reads the first packets while the sound device opens and the video
+// threads start; the worker waits for both outputs to be configured before its end touches them.
+// The device opens before the video threads start: opening it writes SDL's shared state (its error
+// text, the audio lock) unguarded, and the refresh thread uses both.
 void PlayerController::startPlayback(bool ended)
 {
     {
@@ -218,8 +219,6 @@ void PlayerController::startPlayback(bool ended)
         videoOutput_ = std::make_unique<VideoOutput>(windowSize_);
     if (ended)
         restartFromTheBeginning();
-    if (configure)
-        videoOutput_->configure(*playback_, *sync_);
     if (!worker_.joinable()) {
         outputsConfigured_ = false;
         worker_ = std::thread([this] { runWorker(); });
@@ -228,6 +227,7 @@ void PlayerController::startPlayback(bool ended)
         // Reconfigured after the end too: the worker closed the device and stopped the video threads.
         audioOutput_->configure(*playback_, *sync_);
         shareDeviceFormat();
+        videoOutput_->configure(*playback_, *sync_);
     }
     audioOutput_->paused = paused_.load();
     silenceUnplayableAudio();
