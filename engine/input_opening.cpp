@@ -1,5 +1,7 @@
 #include "engine/input_opening.h"
 
+#include "engine/stated_streams.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -61,7 +63,11 @@ int openInput(PlaybackState& state, const std::string& path, DisplayMode mode)
     if (!state.input)
         return -1;
     AVFormatContext* input = state.input.get();
-    if (avformat_find_stream_info(input, nullptr) < 0)
+    // Probing decodes the first pictures, which costs as much as showing them; where the headers
+    // state the streams, the decoder learns the pixel format from the first picture instead.
+    if (headersStateStreams(*input))
+        takeTimingsFromStreams(*input);
+    else if (avformat_find_stream_info(input, nullptr) < 0)
         return -1;
     if (input->pb)
         input->pb->eof_reached = 0;

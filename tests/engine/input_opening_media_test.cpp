@@ -1,3 +1,4 @@
+#include "engine/av_handles.h"
 #include "engine/input_opening.h"
 #include "engine/sync_state.h"
 
@@ -30,7 +31,8 @@ void PrintTo(const OpeningCase& tested, std::ostream* out)
     *out << tested.file;
 }
 
-std::string caseName(const testing::TestParamInfo<OpeningCase>& tested)
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& tested)
 {
     std::string name = tested.param.file;
     for (char& c : name)
@@ -98,7 +100,47 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"audio_cover.mp3", true, true, false, true, DisplayMode::Pictures, SyncMaster::Audio},
         OpeningCase{"video_only.mp4", true, false, false, false, DisplayMode::Pictures, SyncMaster::Video},
         OpeningCase{"size_change.ts", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video}),
-    caseName);
+    caseName<OpeningCase>);
+
+struct ProbingCase {
+    const char* file;
+    bool probed;  // the headers do not state everything, so opening decodes to learn the rest
+};
+
+void PrintTo(const ProbingCase& tested, std::ostream* out)
+{
+    *out << tested.file;
+}
+
+class ProbingOnlyWhereNeeded : public testing::TestWithParam<ProbingCase> {};
+
+// The pixel format is what only probing's decoding tells: it shows whether the file was probed.
+// Either way the start and duration are those that probing the file finds.
+TEST_P(ProbingOnlyWhereNeeded, StartAndDurationAsProbingFindsThem)
+{
+    const ProbingCase& c = GetParam();
+    const std::string path = mediaFile(c.file);
+    FormatContextPtr probed = openLocalFile(path, {});
+    ASSERT_NE(probed, nullptr);
+    ASSERT_GE(avformat_find_stream_info(probed.get(), nullptr), 0);
+    auto state = PlaybackState::create();
+
+    ASSERT_EQ(openInput(*state, path, DisplayMode::Automatic), 1);
+
+    ASSERT_NE(state->video.stream, nullptr);
+    EXPECT_EQ(state->video.stream->codecpar->format != AV_PIX_FMT_NONE, c.probed);
+    EXPECT_EQ(state->input->start_time, probed->start_time);
+    EXPECT_EQ(state->input->duration, probed->duration);
+    PlaybackState::close(state);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputOpening, ProbingOnlyWhereNeeded,
+                         testing::Values(ProbingCase{"h264_aac.mp4", false}, ProbingCase{"video_only.mp4", false},
+                                         ProbingCase{"one_fps.mp4", false}, ProbingCase{"long_clip.mp4", false},
+                                         ProbingCase{"video_audio_subs.mkv", true},
+                                         ProbingCase{"size_change.ts", true}, ProbingCase{"late_start.mpg", true},
+                                         ProbingCase{"raw.h264", true}),
+                         caseName<ProbingCase>);
 
 TEST(InputOpening, WaveformAskedForStaysForAFileWithVideo)
 {
