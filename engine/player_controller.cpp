@@ -110,6 +110,8 @@ int PlayerController::finishOpen()
         sync_ = SyncState::create(*playback, &PlayerController::onEnginePosition, this);
         if (!sync_)
             result = -1;
+        else
+            sync_->firstPictureShown = [this] { report(PlayerReport::FirstPicture, 0.0, 0.0); };
     }
     if (result == 1)
         playback_ = std::move(playback);

@@ -22,6 +22,7 @@ enum class PlayerReport : int {
     Opened = 0,    // a file was opened: (0, its duration, 0 when unknown or when the open failed)
     Position = 1,  // playback reached a new whole second: (that second, 0)
     Ended = 2,     // playback really ended: (where it ended, 0); the duration when that is known
+    FirstPicture = 3,  // the opened file's first picture is on screen: (0, 0)
 };
 
 // Receives the controller's reports, positions in seconds from the start of the file, from the

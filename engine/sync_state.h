@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace movira {
@@ -80,6 +81,10 @@ public:
     std::atomic<DriftAverager*> averager{nullptr};
     // Not owned: set by the video output while it holds a picture pipeline.
     std::atomic<FrameTiming*> frameTiming{nullptr};
+    // Called from the refresh thread when a picture pipeline draws its first picture; set before
+    // playback starts, by the player, whose owner may hold back work that would compete with
+    // decoding that picture.
+    std::function<void()> firstPictureShown;
 
 private:
     SyncState(const PlaybackState& state, PositionCallback callback, void* userData);

@@ -127,7 +127,8 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
         if (!stepping && !std::isnan(picture->pts))
             sync.videoClock.set(picture->pts, picture->serial);
         timing.drawnSerial = picture->serial;
-        timing.drawnCount += 1;
+        if (timing.drawnCount.fetch_add(1) == 0 && sync.firstPictureShown)
+            sync.firstPictureShown();
     }
     const int shownSerial = picture->serial;
     pictures.advance();

@@ -253,15 +253,18 @@ void CMainWnd::startPreview(bool audioDisplay)
         selectFilePage(FilePage::TooLarge);
         return;
     }
-    if (!beginOpen(audioDisplay))
+    if (!beginOpen(audioDisplay)) {
         selectFilePage(FilePage::Failed);
-    startIntegrityCheck();
+        startIntegrityCheck();
+    }
 }
 
 void CMainWnd::startIntegrityCheck()
 {
-    if (integrity_ || filePath_.empty() || !platform::pathExists(toAnsi(filePath_)))
+    // Once per preview: reports that arrive while the window closes start nothing again.
+    if (integrityStarted_ || filePath_.empty() || !platform::pathExists(toAnsi(filePath_)))
         return;
+    integrityStarted_ = true;
     integrity_ = std::make_unique<IntegrityDisplay>(
         IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
         hostWindow_);
@@ -301,6 +304,11 @@ void CMainWnd::onOpenFinished()
     if (!play())
         selectFilePage(FilePage::Failed);
     showPlayState();
+    // The integrity check decodes the file too: where pictures are shown it waits for the first,
+    // so as not to take a core from decoding it.
+    const PlaybackState* playback = player_->playback();
+    if (!playback || playback->displayMode != DisplayMode::Pictures)
+        startIntegrityCheck();
 }
 
 bool CMainWnd::play()
@@ -477,9 +485,16 @@ void CMainWnd::onPlayerReport(PlayerReport kind, std::int64_t milliseconds)
     case PlayerReport::Opened:
         return onOpened(milliseconds);
     case PlayerReport::Position:
+        // Pictures that never come (video that does not decode beside sound that plays) hold the
+        // integrity check back a second at most.
+        if (milliseconds >= 1000)
+            startIntegrityCheck();
         return showPosition(toInt32(milliseconds / 1000));
     case PlayerReport::Ended:
+        startIntegrityCheck();
         return onEndReported(milliseconds);
+    case PlayerReport::FirstPicture:
+        return startIntegrityCheck();
     }
 }
 
@@ -543,6 +558,7 @@ void CMainWnd::onPlayPauseChanged()
         return;
     if (playPauseOpt_->isSelected()) {
         player_->pause();
+        startIntegrityCheck();
     } else if (player_->isPaused() || ended_) {
         hideEndOverlay();
         ended_ = false;

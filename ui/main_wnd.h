@@ -138,6 +138,7 @@ private:
     std::unique_ptr<PlayerStop> playerStop_;  // from the close until the engine has stopped
     std::unique_ptr<CMedioEndShadeWnd> endOverlay_;
     std::unique_ptr<IntegrityDisplay> integrity_;
+    bool integrityStarted_ = false;
     std::unique_ptr<FullScreenView> fullScreen_;
     std::unique_ptr<LoadingRing> loadingRing_;  // while the file opens on the loading page
     toolkit::Rect videoPixels_;  // where the video window was put last, in pixels

@@ -29,13 +29,14 @@ constexpr double LastMoment = 0.1;  // seconds
 struct Medium {
     const char* name;
     bool complete;  // all of its duration can be played
+    bool pictures;  // it has pictures to show (moving or a cover)
 };
 
 // Every generated file that opens plays to its end: after (0, duration) at the opening, each
 // whole second from the file's own start is reported once, none past the duration, and the end
 // report comes at the duration. A file that holds less than its duration (truncated, a container
 // that claims more than its streams, subtitles after the last picture) reports a rising subset
-// and ends all the same.
+// and ends all the same. A file with pictures reports its first picture on screen once.
 class PlaysToItsEnd : public PlayerTest, public ::testing::WithParamInterface<Medium> {};
 
 TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
@@ -50,13 +51,19 @@ TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
     EXPECT_EQ(reports.front().position, 0.0);
     EXPECT_EQ(reports.front().duration, duration);
     std::vector<double> seconds;
+    int firstPictureReports = 0;
     for (size_t i = 1; i + 1 < reports.size(); ++i) {
+        if (reports[i].kind == PlayerReport::FirstPicture) {
+            ++firstPictureReports;
+            continue;
+        }
         EXPECT_EQ(reports[i].kind, PlayerReport::Position);
         EXPECT_EQ(reports[i].duration, 0.0);
         seconds.push_back(reports[i].position);
     }
     EXPECT_EQ(reports.back().kind, PlayerReport::Ended);
     EXPECT_EQ(reports.back().position, duration);
+    EXPECT_EQ(firstPictureReports, GetParam().pictures ? 1 : 0);
     ASSERT_FALSE(seconds.empty());
     EXPECT_EQ(seconds.front(), 0.0);
     EXPECT_LE(seconds.back(), duration);
@@ -72,19 +79,23 @@ TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysToItsEnd,
-                         ::testing::Values(Medium{"h264_aac.mp4", true}, Medium{"video_audio_subs.mkv", true},
-                                           Medium{"audio_subs.mkv", true}, Medium{"audio_only.mp3", true},
-                                           Medium{"audio_only.wav", true}, Medium{"audio_cover.mp3", true},
-                                           Medium{"video_only.mp4", true}, Medium{"size_change.ts", true},
-                                           Medium{"truncated.mp4", false},
+                         ::testing::Values(Medium{"h264_aac.mp4", true, true},
+                                           Medium{"video_audio_subs.mkv", true, true},
+                                           Medium{"audio_subs.mkv", true, false},
+                                           Medium{"audio_only.mp3", true, false},
+                                           Medium{"audio_only.wav", true, false},
+                                           Medium{"audio_cover.mp3", true, true},
+                                           Medium{"video_only.mp4", true, true},
+                                           Medium{"size_change.ts", true, true},
+                                           Medium{"truncated.mp4", false, true},
                                            // Captures whose timestamps start 10 s, 0.5 s and over an
                                            // hour after zero count from their own start.
-                                           Medium{"late_start.ts", true}, Medium{"late_start.mpg", true},
-                                           Medium{"hour_in.ts", true}, Medium{"half_second.mpg", true},
-                                           Medium{"short_sound.wav", true}, Medium{"one_fps.mp4", true},
+                                           Medium{"late_start.ts", true, true}, Medium{"late_start.mpg", true, true},
+                                           Medium{"hour_in.ts", true, true}, Medium{"half_second.mpg", true, true},
+                                           Medium{"short_sound.wav", true, false}, Medium{"one_fps.mp4", true, true},
                                            // Its last subtitles go with no picture to show them on.
-                                           Medium{"subs_after_pictures.mkv", false},
-                                           Medium{"long_duration.mkv", false}),
+                                           Medium{"subs_after_pictures.mkv", false, true},
+                                           Medium{"long_duration.mkv", false, true}),
                          [](const ::testing::TestParamInfo<Medium>& medium) {
                              std::string name = medium.param.name;
                              for (char& c : name)
