@@ -11,9 +11,12 @@ namespace movira {
 class PlaybackState;
 class SyncState;
 
-inline constexpr int PictureRingCapacity = 3;
-// At most two pictures wait, so the third slot is free for the decoder to fill.
-inline constexpr int PictureRingLimit = 2;
+// Decoded pictures that may wait to be shown. A key frame takes the decoder several picture
+// durations (at 4K one frame thread alone decodes it; at 1080p its noisy texture costs as much as
+// a dozen other pictures): the pictures decoded ahead cover that time.
+inline constexpr int PictureRingLimit = 8;
+// One more slot than may wait, free for the decoder to fill.
+inline constexpr int PictureRingCapacity = PictureRingLimit + 1;
 using PictureRing = FrameRing<PictureSlot, PictureRingCapacity>;
 
 // The picture ring between the video decoder and the refresh, with the timing record of the

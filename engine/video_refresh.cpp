@@ -42,25 +42,29 @@ PictureSlot* currentPicture(const PlaybackState& state, PictureRing& pictures)
     return nullptr;
 }
 
-// Whether the picture is due; moves the frame timer on by one picture when it is.
-bool pictureDue(const PictureSlot& picture, FrameTiming& timing, double& remaining)
+}  // namespace
+
+bool pictureDue(double pts, FrameTiming& timing, double time, double& remaining)
 {
-    const double difference = picture.pts - timing.lastPts;
+    const double difference = pts - timing.lastPts;
     if (!std::isnan(difference) && difference > 0 && difference < timing.maxFrameDuration)
         timing.lastDuration = difference;
     const double delay = timing.lastDuration;
-    const double time = secondsNow();
     if (timing.frameTimer + delay > time) {
         remaining = std::min(remaining, timing.frameTimer + delay - time);
         return false;
     }
-    timing.frameTimer = timing.frameTimer + delay;
+    // Without a picture duration yet (the first picture since the start or a seek) the picture is
+    // due as soon as it is decoded, however long that took: the next one follows a duration after it.
+    timing.frameTimer = delay > 0 ? timing.frameTimer + delay : time;
     if (delay > 0 && time - timing.frameTimer > delay / 2)
         timing.lateCount += 1;
     if (delay > 0 && time - timing.frameTimer > ResyncThreshold)
         timing.frameTimer = time;
     return true;
 }
+
+namespace {
 
 // A cover picture is decoded once at the start and once per seek, and shown once; whatever paints
 // over the output window in the meantime (its own background when it is mapped or exposed) would
@@ -113,7 +117,7 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
             expireAfterThePictures(state, subtitles, sync, remaining);
         return;
     }
-    if (!stepping && !pictureDue(*picture, timing, remaining))
+    if (!stepping && !pictureDue(picture->pts, timing, secondsNow(), remaining))
         return;
     if (!std::isnan(picture->pts)) {
         sync.updateVideoClock(picture->pts, picture->serial);

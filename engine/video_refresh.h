@@ -19,6 +19,12 @@ inline constexpr double VisualisationPeriod = 0.02;
 // instead of showing the backlog in a burst.
 inline constexpr double ResyncThreshold = 0.1;
 
+// Whether the picture with `pts` is due at `time` (seconds on the av_gettime clock), one picture
+// duration after the frame timer; when it is, moves the frame timer on by that duration and counts
+// the picture late if it comes more than half a duration after. Otherwise lowers `remaining` to the
+// time until it is due.
+bool pictureDue(double pts, FrameTiming& timing, double time, double& remaining);
+
 // One pass of the refresh: draws the waveform when due, shows the next picture when its time has
 // come (setting the video clock and letting expired subtitles go). Called while paused, it shows
 // the one picture of a paused seek (the single step) and lowers the step request it answers.

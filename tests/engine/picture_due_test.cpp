@@ -1,0 +1,80 @@
+#include "engine/frame_timing.h"
+#include "engine/video_refresh.h"
+
+#include <gtest/gtest.h>
+
+namespace movira {
+namespace {
+
+constexpr double Duration = 0.04;  // 25 pictures per second
+constexpr double MaxDuration = 10.0;
+constexpr double Start = 1000.0;  // when the timing started over (start or seek), seconds
+
+// A timing as the decoder leaves it when it starts over: no picture shown, no duration known.
+struct StartedTiming {
+    StartedTiming()
+    {
+        timing.lastPts = FrameTiming::NoPts;
+        timing.lastDuration = 0.0;
+        timing.frameTimer = Start;
+    }
+    // Asks whether the picture at `pts` is due at `time`; records it as shown when it is, as the
+    // refresh does.
+    bool show(double pts, double time)
+    {
+        remaining = 1.0;
+        const bool due = pictureDue(pts, timing, time, remaining);
+        if (due)
+            timing.lastPts = pts;
+        return due;
+    }
+    FrameTiming timing{MaxDuration};
+    double remaining = 1.0;
+};
+
+TEST(PictureDue, TheFirstPictureIsDueWhenDecodedAndTheNextOneADurationAfterItIsShown)
+{
+    StartedTiming pictures;
+    const double firstShown = Start + 0.7;  // a large key frame took 0.7 s to decode
+
+    ASSERT_TRUE(pictures.show(0.0, firstShown));
+    EXPECT_EQ(pictures.timing.lateCount, 0);
+
+    EXPECT_FALSE(pictures.show(Duration, firstShown + 0.01)) << "shown a duration after the first, not at once";
+    EXPECT_NEAR(pictures.remaining, Duration - 0.01, 1e-9);
+    EXPECT_TRUE(pictures.show(Duration, firstShown + Duration + 0.001));
+    EXPECT_EQ(pictures.timing.lateCount, 0);
+}
+
+struct LatenessCase {
+    const char* name;
+    double behind;  // how long after it is due the third picture is asked for, seconds
+    int late;
+    bool timerJumpsToNow;
+};
+
+class PictureLateness : public testing::TestWithParam<LatenessCase> {};
+
+TEST_P(PictureLateness, CountsPicturesMoreThanHalfADurationBehind)
+{
+    const LatenessCase& c = GetParam();
+    StartedTiming pictures;
+    ASSERT_TRUE(pictures.show(0.0, Start));
+    ASSERT_TRUE(pictures.show(Duration, Start + Duration));
+    const double due = Start + 2 * Duration;
+
+    ASSERT_TRUE(pictures.show(2 * Duration, due + c.behind));
+
+    EXPECT_EQ(pictures.timing.lateCount, c.late);
+    EXPECT_DOUBLE_EQ(pictures.timing.frameTimer, c.timerJumpsToNow ? due + c.behind : due);
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureDue, PictureLateness,
+                         testing::Values(LatenessCase{"OnTime", 0.0, 0, false},
+                                         LatenessCase{"LessThanHalfADuration", 0.019, 0, false},
+                                         LatenessCase{"MoreThanHalfADuration", 0.021, 1, false},
+                                         LatenessCase{"PastTheResyncThreshold", ResyncThreshold + 0.01, 1, true}),
+                         [](const testing::TestParamInfo<LatenessCase>& tested) { return std::string(tested.param.name); });
+
+}  // namespace
+}  // namespace movira
