@@ -105,8 +105,10 @@ std::optional<PostedMessage> EventLoop::run(const std::function<bool()>& finishe
 {
     Display* connection = platform::display();
     auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    // Events that keep coming must not hold a timed run past its time.
+    auto finishedOrDue = [&] { return finished() || (timeout && std::chrono::steady_clock::now() >= deadline); };
     while (!finished()) {
-        if (auto quit = dispatchPending(finished, observe))
+        if (auto quit = dispatchPending(finishedOrDue, observe))
             return quit;
         runDueTimers();
         if (finished())

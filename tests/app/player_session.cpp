@@ -4,6 +4,7 @@
 #include "platform/posted_messages.h"
 #include "platform/window_placement.h"
 #include "platform/x11_connection.h"
+#include "tests/support/hang_watch.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/option.h"
 #include "toolkit/tab_layout.h"
@@ -40,6 +41,9 @@ Pixels grabScreen(const platform::Rect& rect)
 namespace {
 
 std::function<void(const platform::PostedMessage&)> currentObserver;
+
+// Below the test runner's time-out for these programs, so that a hung case says where it hangs.
+[[maybe_unused]] const bool hangWatched = installHangWatch(std::chrono::seconds(100));
 
 bool noButtonDown()
 {

@@ -3,17 +3,18 @@
 #include "platform/window_manager.h"
 #include "platform/window_property.h"
 #include "platform/x11_connection.h"
+#include "tools/x_server/child_ending.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::chrono::seconds StartTimeout{20};
 constexpr std::chrono::milliseconds NudgeInterval{100};
+constexpr std::chrono::milliseconds EndGrace{5000};
 
 struct DisplayCloser {
     void operator()(Display* connection) const { XCloseDisplay(connection); }
@@ -64,10 +66,9 @@ TestWindowManager::TestWindowManager()
 
 TestWindowManager::~TestWindowManager()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0 && !endChildProcess(pid_, EndGrace))
+        std::fprintf(stderr, "the window manager did not end on SIGTERM within %lld ms; killed\n",
+                     static_cast<long long>(EndGrace.count()));
 }
 
 // Waits until the manager has announced itself on the root window and then until it manages a

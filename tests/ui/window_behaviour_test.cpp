@@ -82,6 +82,23 @@ TEST_F(WindowBehaviour, QuitMessageEndsTheModalRunAndIsPostedAgain)
     EXPECT_EQ(again->wParam, 3);
 }
 
+// A window that always has another message waiting (here each one posts the next) must not keep
+// a timed run from returning.
+TEST_F(WindowBehaviour, ATimedRunReturnsWhileMessagesKeepComing)
+{
+    int seen = 0;
+    auto postNext = [&](const platform::PostedMessage& posted) {
+        if (posted.message != ProbeMessage)
+            return;
+        ++seen;
+        platform::postMessage(owner.handle(), ProbeMessage, 0, 0);
+    };
+    platform::postMessage(owner.handle(), ProbeMessage, 0, 0);
+    toolkit::EventLoop::instance().run([] { return false; }, postNext, std::chrono::milliseconds(100));
+    EXPECT_GT(seen, 1) << "the messages kept coming during the run";
+    platform::PostedMessageQueue::instance().tryPop();  // the one still waiting
+}
+
 TEST_F(WindowBehaviour, CloseButtonClosesWithOneAndSystemCloseWithZero)
 {
     CXMLWnd dialog("preview.xml");

@@ -1,5 +1,7 @@
 #include "tools/x_server/private_x_server.h"
 
+#include "tools/x_server/child_ending.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace movira {
@@ -14,6 +17,7 @@ namespace movira {
 namespace {
 
 constexpr int StartTimeoutMs = 15000;
+constexpr std::chrono::milliseconds EndGrace{5000};
 
 // Xvfb writes its display number to the descriptor once it accepts connections.
 std::string readDisplayNumber(int fd)
@@ -83,10 +87,9 @@ PrivateXServer::PrivateXServer()
 
 PrivateXServer::~PrivateXServer()
 {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0 && !endChildProcess(pid_, EndGrace))
+        std::fprintf(stderr, "Xvfb %s did not end on SIGTERM within %lld ms; killed\n", displayName_.c_str(),
+                     static_cast<long long>(EndGrace.count()));
 }
 
 void PrivateXServer::kill()
