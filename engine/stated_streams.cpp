@@ -11,6 +11,15 @@ bool isPlayedKind(AVMediaType type)
     return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE;
 }
 
+// AAC can carry spectral band replication and parametric stereo that its header need not announce:
+// the decoder then gives twice the stated rate (a stated 24 kHz or less) or two channels for one.
+// Probing learns what the decoder gives, which the sound device is opened for.
+bool mayHideItsOutput(const AVCodecParameters& parameters)
+{
+    return parameters.codec_id == AV_CODEC_ID_AAC
+           && (parameters.sample_rate <= 24000 || parameters.ch_layout.nb_channels == 1);
+}
+
 bool streamIsStated(const AVStream& stream)
 {
     const AVCodecParameters& parameters = *stream.codecpar;
@@ -20,7 +29,7 @@ bool streamIsStated(const AVStream& stream)
     case AVMEDIA_TYPE_VIDEO:
         return parameters.width > 0 && parameters.height > 0;
     case AVMEDIA_TYPE_AUDIO:
-        return parameters.sample_rate > 0 && parameters.ch_layout.nb_channels > 0;
+        return parameters.sample_rate > 0 && parameters.ch_layout.nb_channels > 0 && !mayHideItsOutput(parameters);
     default:
         return true;
     }

@@ -86,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"NoSampleRate", [] { return inputOf({with(audio(), [](auto& s) { s.sampleRate = 0; })}); },
                    false},
         HeaderCase{"NoChannels", [] { return inputOf({with(audio(), [](auto& s) { s.channels = 0; })}); }, false},
+        // Spectral band replication or parametric stereo may double what the decoder gives.
+        HeaderCase{"AacAtHalfRate", [] { return inputOf({with(audio(), [](auto& s) { s.sampleRate = 24000; })}); },
+                   false},
+        HeaderCase{"AacInMono", [] { return inputOf({with(audio(), [](auto& s) { s.channels = 1; })}); }, false},
+        HeaderCase{"OtherSoundInMono",
+                   [] {
+                       return inputOf({with(audio(), [](auto& s) {
+                           s.codec = AV_CODEC_ID_MP3;
+                           s.channels = 1;
+                           s.sampleRate = 22050;
+                       })});
+                   },
+                   true},
         HeaderCase{"NoCodec",
                    [] { return inputOf({with(video(), [](auto& s) { s.codec = AV_CODEC_ID_NONE; })}); }, false},
         HeaderCase{"NoStart",
