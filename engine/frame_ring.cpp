@@ -1,5 +1,6 @@
 #include "engine/frame_ring.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace movira {
@@ -8,9 +9,22 @@ FrameRingCursor::FrameRingCursor(int capacity, int limit) : capacity_(capacity),
 
 bool FrameRingCursor::waitForRoom(const PacketFifo& queue)
 {
+    return waitForRoom(queue, limit_ - 1);
+}
+
+bool FrameRingCursor::waitForRoom(const PacketFifo& queue, int refillAt)
+{
     std::unique_lock lock(mutex_);
-    condition_.wait(lock, [&] { return count_ < limit_ || queue.isAborted(); });
+    const int resumeAt = count_ >= limit_ ? std::min(refillAt, limit_ - 1) : limit_ - 1;
+    waitForCount(lock, queue, resumeAt);
     return !queue.isAborted();
+}
+
+void FrameRingCursor::waitForCount(std::unique_lock<std::mutex>& lock, const PacketFifo& queue, int most)
+{
+    producerGoesOnAt_ = most;
+    condition_.wait(lock, [&] { return count_ <= most || queue.isAborted(); });
+    producerGoesOnAt_ = NobodyWaits;
 }
 
 void FrameRingCursor::publish()
@@ -18,7 +32,8 @@ void FrameRingCursor::publish()
     writeIndex_ = (writeIndex_ + 1) % capacity_;
     std::lock_guard lock(mutex_);
     count_ += 1;
-    condition_.notify_all();
+    if (consumerGoesOnAt_ != NobodyWaits && count_ >= consumerGoesOnAt_)
+        condition_.notify_all();
 }
 
 void FrameRingCursor::advance()
@@ -26,20 +41,24 @@ void FrameRingCursor::advance()
     readIndex_ = (readIndex_ + 1) % capacity_;
     std::lock_guard lock(mutex_);
     count_ -= 1;
-    condition_.notify_all();
+    if (count_ <= producerGoesOnAt_)
+        condition_.notify_all();
 }
 
 void FrameRingCursor::waitUntilEmpty(const PacketFifo& queue)
 {
     std::unique_lock lock(mutex_);
-    condition_.wait(lock, [&] { return count_ == 0 || queue.isAborted(); });
+    waitForCount(lock, queue, 0);
 }
 
-void FrameRingCursor::waitForSlot(const PacketFifo& queue, double seconds)
+void FrameRingCursor::waitForSlot(const PacketFifo& queue, double seconds, int filled)
 {
     std::unique_lock lock(mutex_);
+    const int serial = queue.serial();
+    consumerGoesOnAt_ = filled;
     condition_.wait_for(lock, std::chrono::duration<double>(seconds),
-                        [&] { return queue.isAborted() || count_ > 0; });
+                        [&] { return queue.isAborted() || count_ >= filled || queue.serial() != serial; });
+    consumerGoesOnAt_ = NobodyWaits;
 }
 
 void FrameRingCursor::waitUnlessAborted(const PacketFifo& queue, double seconds)

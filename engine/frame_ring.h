@@ -21,15 +21,18 @@ public:
     // Producer: waits while `limit` slots are filled. Returns true when there is room, false when
     // the stream's queue was aborted.
     bool waitForRoom(const PacketFifo& queue);
+    // Producer: as waitForRoom, but once it finds the ring full it waits on until no more than
+    // `refillAt` slots are filled, so that it fills several in a row.
+    bool waitForRoom(const PacketFifo& queue, int refillAt);
     // Producer: hands the filled slot to the consumer and wakes it.
     void publish();
     // Consumer: frees the current slot for the producer and wakes it.
     void advance();
     // Producer on a flush: waits until the consumer has taken every slot or the queue is aborted.
     void waitUntilEmpty(const PacketFifo& queue);
-    // Consumer: waits up to `seconds` for a filled slot. Returns early once the queue is aborted
-    // and wake() was called.
-    void waitForSlot(const PacketFifo& queue, double seconds);
+    // Consumer: waits up to `seconds` until `filled` slots are filled (one by default). Returns
+    // early once the queue is aborted, or has started a new serial (a seek), and wake() was called.
+    void waitForSlot(const PacketFifo& queue, double seconds, int filled = 1);
     // Consumer: waits `seconds` unless the queue is aborted and wake() is called, whatever is
     // published meanwhile (the current slot is not due yet).
     void waitUnlessAborted(const PacketFifo& queue, double seconds);
@@ -43,10 +46,19 @@ public:
     int capacity() const { return capacity_; }
 
 private:
+    static constexpr int NobodyWaits = -1;
+
+    // Producer: waits until no more than `most` slots are filled or the queue is aborted.
+    void waitForCount(std::unique_lock<std::mutex>& lock, const PacketFifo& queue, int most);
+
     const int capacity_;
     const int limit_;
     std::mutex mutex_;
     std::condition_variable condition_;
+    // What a waiting side waits for, guarded by mutex_: publish and advance wake it only when that
+    // is there, not at every slot (a producer refilling in bursts would wake at each).
+    int producerGoesOnAt_ = NobodyWaits;
+    int consumerGoesOnAt_ = NobodyWaits;
     // Changed under mutex_; read without it to see whether a slot is ready.
     std::atomic<int> count_{0};
     // The consumer's own.

@@ -34,6 +34,9 @@ struct FrameTiming {
     std::atomic<double> lastPts{0.0};
     // The last plausible picture-to-picture difference, seconds.
     std::atomic<double> lastDuration{0.0};
+    // The first picture since the start or a seek is shown and the pacing waits for pictures
+    // decoded ahead; the refresh's own.
+    bool holdingFirst = false;
     // Pictures drawn, the serial of the last one, and how many were drawn more than half a frame
     // after they were due; written by the refresh, read by whoever watches the pace.
     std::atomic<int> drawnCount{0};

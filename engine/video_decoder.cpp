@@ -1,5 +1,6 @@
 #include "engine/video_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -12,12 +13,19 @@
 namespace movira {
 namespace {
 
+// Pictures left in the ring when a decoder that found it full starts again, in seconds of pictures:
+// enough to cover a key frame that takes several picture durations to decode.
+constexpr double RefillMargin = 0.16;
+
 // One decoder and the thread's view of it.
 class PictureDecoder {
 public:
     PictureDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
         : state_(state), pipeline_(pipeline), sink_(sink), codec_(state.video.codec.get())
     {
+        const AVRational rate = av_guess_frame_rate(state.input.get(), state.video.stream, nullptr);
+        if (codec_ && codec_->thread_count == 1 && rate.num > 0 && rate.den > 0)
+            refillAt_ = std::clamp(int(std::ceil(RefillMargin * av_q2d(rate))), 1, PictureRingLimit - 1);
     }
 
     bool ready() const { return codec_ && frame_ && packet_; }
@@ -30,6 +38,9 @@ private:
     int send(AVPacket* packet);
     // Queues every picture the decoder has ready; false once the queue was aborted.
     bool queueReadyPictures(int serial);
+    // Waits until the refresh has prepared the output for the first picture; false once the
+    // queue was aborted.
+    bool waitForTheOutput();
     // Seconds; NaN for a cover picture, which has no time of its own.
     double presentationTime(const AVFrame& frame);
     double followedByOneFrame(double pts, const AVFrame& frame);
@@ -45,15 +56,16 @@ private:
     // elementary stream has none): they follow one frame of the stream's rate apart from the
     // input's start, and go on across seeks, since the time of a byte position is not known.
     double nextPts_ = NAN;
+    // Once the ring is full, a decoder on one thread rests until only RefillMargin is left and then
+    // decodes several pictures in a row: its reference pictures and tables stay in the cache, which
+    // saves about a tenth of its work at 1080p, and it wakes less often. Frame threads keep the ring
+    // as full as it goes: at the sizes they decode, a key frame takes most of the ring's time.
+    int refillAt_ = PictureRingLimit - 1;
 };
 
 void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
-    // While the reader fetches the first packets.
-    AVStream* stream = state_.video.stream;
-    sink_.prepareFor(pipeline_.pictures, *stream->codecpar,
-                     av_guess_sample_aspect_ratio(state_.input.get(), stream, nullptr));
     for (;;) {
         // Paused, the decoder still fills the picture ring, so that a resume finds the next pictures
         // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
@@ -89,6 +101,8 @@ void PictureDecoder::restartAfterFlush()
 {
     avcodec_flush_buffers(codec_);
     drained_ = false;
+    // A refresh that holds the first picture until more are decoded drops the old ones now.
+    pipeline_.pictures.wake();
     pipeline_.pictures.waitUntilEmpty(state_.videoQueue);
     pipeline_.timing.lastPts = FrameTiming::NoPts;
     pipeline_.timing.lastDuration = 0.0;
@@ -134,7 +148,7 @@ bool PictureDecoder::queueReadyPictures(int serial)
         frame.sample_aspect_ratio =
             av_guess_sample_aspect_ratio(state_.input.get(), const_cast<AVStream*>(stream), &frame);
         const double pts = presentationTime(frame);
-        const bool room = pipeline_.pictures.waitForRoom(state_.videoQueue);
+        const bool room = waitForTheOutput() && pipeline_.pictures.waitForRoom(state_.videoQueue, refillAt_);
         if (room)
             sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);
         av_frame_unref(&frame);
@@ -142,6 +156,13 @@ bool PictureDecoder::queueReadyPictures(int serial)
             return false;
     }
     return true;
+}
+
+bool PictureDecoder::waitForTheOutput()
+{
+    const PacketFifo& queue = state_.videoQueue;
+    state_.wake.wait([&] { return pipeline_.outputPrepared.load() || queue.isAborted(); });
+    return !queue.isAborted();
 }
 
 double PictureDecoder::presentationTime(const AVFrame& frame)

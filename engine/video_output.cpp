@@ -71,10 +71,12 @@ void VideoOutput::startThreads()
     PlaybackState& state = *state_;
     if (!subtitleThread_.joinable())
         subtitleThread_ = std::thread([this, &state] { runSubtitleDecoder(state, subtitles_.get()); });
+    if (!refreshThread_.joinable()) {
+        pipeline_->outputPrepared = false;
+        refreshThread_ = std::thread([this] { runRefresh(); });
+    }
     if (!videoThread_.joinable())
         videoThread_ = std::thread([this, &state] { runVideoDecoder(state, *pipeline_, *sink_); });
-    if (!refreshThread_.joinable())
-        refreshThread_ = std::thread([this] { runRefresh(); });
 }
 
 void VideoOutput::runRefresh()
@@ -83,6 +85,7 @@ void VideoOutput::runRefresh()
     const PacketFifo& queue = state.videoQueue;
     FrameTiming& timing = pipeline_->timing;
     PictureRing& pictures = pipeline_->pictures;
+    prepareForThePictures();
     while (!queue.isAborted()) {
         // Paused, there is nothing to show but the one picture of a paused seek's single step.
         if (state.paused && !timing.stepPending()) {
@@ -93,9 +96,24 @@ void VideoOutput::runRefresh()
         refreshVideo(state, *sink_, subtitles_.get(), pictures, timing, *sync_, remaining);
         if (remaining > 0 && pictures.count() == 0)
             pictures.waitForSlot(queue, remaining);
+        else if (remaining > 0 && timing.holdingFirst)
+            pictures.waitForSlot(queue, remaining, PrerollPictures);
         else if (remaining > 0)
             pictures.waitUnlessAborted(queue, remaining);
     }
+}
+
+// The decoder needs many picture durations for the first picture (a key frame, and for most codecs
+// a few pictures more before the first comes out); the refresh, with nothing to show before it,
+// meanwhile opens the surface and makes the overlay and the scaler that picture needs.
+void VideoOutput::prepareForThePictures()
+{
+    PlaybackState& state = *state_;
+    if (AVStream* stream = state.video.stream)
+        sink_->prepareFor(pipeline_->pictures, *stream->codecpar,
+                          av_guess_sample_aspect_ratio(state.input.get(), stream, nullptr));
+    pipeline_->outputPrepared = true;
+    state.wake.notify();
 }
 
 void VideoOutput::stopThreads()

@@ -68,6 +68,7 @@ private:
     void release();
     void startThreads();
     void runRefresh();
+    void prepareForThePictures();
 
     PlaybackState* state_ = nullptr;  // not owned
     SyncState* sync_ = nullptr;       // not owned

@@ -39,6 +39,9 @@ public:
     // Set by the decoder while it holds a packet taken from the queue (raised as the packet leaves
     // the queue), so that the end-of-file drain also waits for pictures still inside the decoder.
     std::atomic<bool> decoding{false};
+    // Raised by the refresh once the surface, the write slot's overlay and the scaler are made;
+    // the decoder queues no picture before.
+    std::atomic<bool> outputPrepared{false};
 
 private:
     void unlink();

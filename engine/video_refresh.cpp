@@ -44,12 +44,25 @@ PictureSlot* currentPicture(const PlaybackState& state, PictureRing& pictures)
 
 }  // namespace
 
-bool pictureDue(double pts, FrameTiming& timing, double time, double& remaining)
+bool pictureDue(double pts, FrameTiming& timing, double time, int decoded, double& remaining)
 {
+    const bool first = timing.lastPts == FrameTiming::NoPts;
+    if (first)
+        timing.holdingFirst = false;  // a seek came while the last first picture was held
     const double difference = pts - timing.lastPts;
     if (!std::isnan(difference) && difference > 0 && difference < timing.maxFrameDuration)
         timing.lastDuration = difference;
     const double delay = timing.lastDuration;
+    if (timing.holdingFirst) {
+        const double holdEnds = timing.frameTimer + PrerollLimit;
+        if (decoded < PrerollPictures && time < holdEnds) {
+            remaining = std::min(remaining, holdEnds - time);
+            return false;
+        }
+        // The first picture was shown long enough: this one is due now, and the pace starts here.
+        timing.holdingFirst = false;
+        timing.frameTimer = std::max(timing.frameTimer.load(), time - delay);
+    }
     if (timing.frameTimer + delay > time) {
         remaining = std::min(remaining, timing.frameTimer + delay - time);
         return false;
@@ -57,6 +70,7 @@ bool pictureDue(double pts, FrameTiming& timing, double time, double& remaining)
     // Without a picture duration yet (the first picture since the start or a seek) the picture is
     // due as soon as it is decoded, however long that took: the next one follows a duration after it.
     timing.frameTimer = delay > 0 ? timing.frameTimer + delay : time;
+    timing.holdingFirst = first && !std::isnan(pts);
     if (delay > 0 && time - timing.frameTimer > delay / 2)
         timing.lateCount += 1;
     if (delay > 0 && time - timing.frameTimer > ResyncThreshold)
@@ -117,12 +131,15 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
             expireAfterThePictures(state, subtitles, sync, remaining);
         return;
     }
-    if (!stepping && !pictureDue(picture->pts, timing, secondsNow(), remaining))
+    if (!stepping && !pictureDue(picture->pts, timing, secondsNow(), pictures.count(), remaining))
         return;
     if (!std::isnan(picture->pts)) {
         sync.updateVideoClock(picture->pts, picture->serial);
         timing.lastPts = picture->pts;
     }
+    // A picture stepped to while paused leaves the decoder all the time it needs to fill the ring.
+    if (stepping)
+        timing.holdingFirst = false;
     if (state.subtitle.stream && subtitles && subtitles->count() > 0)
         expireSubtitles(state, *subtitles, sync.videoClock.pts());
     if (state.displayMode == DisplayMode::Pictures) {

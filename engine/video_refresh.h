@@ -19,11 +19,20 @@ inline constexpr double VisualisationPeriod = 0.02;
 // instead of showing the backlog in a burst.
 inline constexpr double ResyncThreshold = 0.1;
 
+// After the first picture of a start or seek, the pacing waits until this many pictures are decoded
+// ahead (the current one included): the pictures right after a key frame can each take the decoder
+// longer than a picture's duration (frame threads fill up one after another), and shown at once
+// they would come late, one by one.
+inline constexpr int PrerollPictures = 3;
+// The longest the first picture is held for them, seconds: a decoder slower than the pictures'
+// pace, or a stream that ends, never fills them.
+inline constexpr double PrerollLimit = 0.5;
+
 // Whether the picture with `pts` is due at `time` (seconds on the av_gettime clock), one picture
 // duration after the frame timer; when it is, moves the frame timer on by that duration and counts
 // the picture late if it comes more than half a duration after. Otherwise lowers `remaining` to the
-// time until it is due.
-bool pictureDue(double pts, FrameTiming& timing, double time, double& remaining);
+// time until it is due. `decoded` is how many pictures wait, this one included.
+bool pictureDue(double pts, FrameTiming& timing, double time, int decoded, double& remaining);
 
 // One pass of the refresh: draws the waveform when due, shows the next picture when its time has
 // come (setting the video clock and letting expired subtitles go). Called while paused, it shows

@@ -48,7 +48,9 @@ private:
     void showPicture(PictureSlot& slot, SubtitleSlot* subtitle);
     void drawWaveform(const PlaybackState& state, const SyncState& sync);
 
-    PictureScaler scaler_;  // the video decoder thread's
+    // Made by prepareFor on the refresh thread before the first picture, then the video decoder
+    // thread's.
+    PictureScaler scaler_;
 };
 
 // Repeats each row's last pixel into the first padding byte after it (when the pitch leaves one),

@@ -122,5 +122,32 @@ TEST_F(FrameRingTest, WaitsEndWhenTheQueueIsAbortedWithSlotsFilled)
     EXPECT_FALSE(ring.waitForRoom(queue)) << "returns at once on an aborted queue";
 }
 
+// A producer that found the ring full waits until it has drained to the refill mark, then fills
+// several slots in a row; one that finds room goes on at once.
+TEST(FrameRingRefill, AProducerThatFoundTheRingFullWaitsForTheRefillMark)
+{
+    PacketFifo queue;
+    queue.start();
+    FrameRing<int, 5> ring{4};
+    for (int i = 0; i < 3; ++i)
+        ring.publish();
+    EXPECT_TRUE(ring.waitForRoom(queue, 1)) << "room at once: three of four filled";
+    ring.publish();
+    // The number of filled slots the producer saw when it went on; -1 when it was sent away.
+    test::Waiter<int> producer([&] { return ring.waitForRoom(queue, 1) ? ring.count() : -1; },
+                               [&] {
+                                   queue.abort();
+                                   ring.wake();
+                               });
+    ASSERT_TRUE(producer.isBlocked());
+    ring.advance();
+    ring.advance();
+    // Woken by each advance, the producer has looked at the ring again by the time it sleeps.
+    ASSERT_TRUE(test::otherThreadsAllAsleep());
+    ASSERT_TRUE(producer.isBlocked()) << "two of four filled: above the mark";
+    ring.advance();
+    ASSERT_TRUE(producer.finishes());
+    EXPECT_EQ(producer.result(), 1);
+}
 }  // namespace
 }  // namespace movira

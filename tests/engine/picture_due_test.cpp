@@ -20,10 +20,10 @@ struct StartedTiming {
     }
     // Asks whether the picture at `pts` is due at `time`; records it as shown when it is, as the
     // refresh does.
-    bool show(double pts, double time)
+    bool show(double pts, double time, int decoded = PrerollPictures)
     {
         remaining = 1.0;
-        const bool due = pictureDue(pts, timing, time, remaining);
+        const bool due = pictureDue(pts, timing, time, decoded, remaining);
         if (due)
             timing.lastPts = pts;
         return due;
@@ -44,6 +44,45 @@ TEST(PictureDue, TheFirstPictureIsDueWhenDecodedAndTheNextOneADurationAfterItIsS
     EXPECT_NEAR(pictures.remaining, Duration - 0.01, 1e-9);
     EXPECT_TRUE(pictures.show(Duration, firstShown + Duration + 0.001));
     EXPECT_EQ(pictures.timing.lateCount, 0);
+}
+
+// Right after a key frame the next pictures may each take the decoder longer than a duration:
+// the pace starts once a few are decoded ahead, and none of them comes late.
+TEST(PictureDue, AfterTheFirstPictureThePaceWaitsForPicturesDecodedAhead)
+{
+    StartedTiming pictures;
+    ASSERT_TRUE(pictures.show(0.0, Start));
+
+    EXPECT_FALSE(pictures.show(Duration, Start + 2 * Duration, 1)) << "only the second is decoded";
+    EXPECT_NEAR(pictures.remaining, PrerollLimit - 2 * Duration, 1e-9) << "looked at again when the hold ends";
+    EXPECT_FALSE(pictures.show(Duration, Start + 3 * Duration, PrerollPictures - 1));
+    const double paceStarts = Start + 4 * Duration;
+    ASSERT_TRUE(pictures.show(Duration, paceStarts, PrerollPictures));
+    EXPECT_EQ(pictures.timing.lateCount, 0);
+
+    EXPECT_FALSE(pictures.show(2 * Duration, paceStarts + Duration / 2, 1)) << "paced from here on";
+    EXPECT_TRUE(pictures.show(2 * Duration, paceStarts + Duration, 1));
+    EXPECT_EQ(pictures.timing.lateCount, 0);
+}
+
+TEST(PictureDue, TheFirstPictureIsHeldNoLongerThanTheLimit)
+{
+    StartedTiming pictures;
+    ASSERT_TRUE(pictures.show(0.0, Start));
+    EXPECT_FALSE(pictures.show(Duration, Start + PrerollLimit - 0.001, 1));
+    EXPECT_TRUE(pictures.show(Duration, Start + PrerollLimit, 1)) << "a decoder that cannot get ahead";
+    EXPECT_EQ(pictures.timing.lateCount, 0);
+}
+
+TEST(PictureDue, AFirstPictureAfterASeekIsShownAtOnceWhileTheLastOneWasHeld)
+{
+    StartedTiming pictures;
+    ASSERT_TRUE(pictures.show(0.0, Start));
+    ASSERT_FALSE(pictures.show(Duration, Start + Duration, 1));
+    pictures.timing.lastPts = FrameTiming::NoPts;  // the decoder started over after a seek
+    pictures.timing.lastDuration = 0.0;
+
+    EXPECT_TRUE(pictures.show(10.0, Start + 2 * Duration, 1));
 }
 
 struct LatenessCase {
