@@ -248,6 +248,25 @@ void dispatchPacket(PlaybackState& playback, AVPacket* packet)
         av_packet_unref(packet);
 }
 
+void readFirstPackets(PlaybackState& playback)
+{
+    // Enough for any interleaving of a playable file; a file that needs more is left to the reader.
+    constexpr int MostPackets = 64;
+    const bool video = takesPackets(playback.videoQueue, playback.videoStreamIndex, playback.video.stream);
+    if (playback.realtime || (!video && !takesPackets(playback.audioQueue, playback.audioStreamIndex)))
+        return;
+    const PacketFifo& shown = video ? playback.videoQueue : playback.audioQueue;
+    const int queuedBefore = shown.packetCount();
+    AVPacket* packet = av_packet_alloc();
+    for (int read = 0; packet && read < MostPackets && shown.packetCount() == queuedBefore; ++read) {
+        if (playback.abortRequest || queuedBytes(playback) > MaxQueueBytes
+            || av_read_frame(playback.input.get(), packet) < 0)
+            break;
+        dispatchPacket(playback, packet);
+    }
+    av_packet_free(&packet);
+}
+
 void queueEndPackets(PlaybackState& playback)
 {
     const struct {

@@ -27,6 +27,11 @@ int performSeek(PlaybackState& playback);
 
 // Hands a packet read from the input to its stream's queue, or releases it.
 void dispatchPacket(PlaybackState& playback, AVPacket* packet);
+// Reads the first packets into their queues, up to the first of the stream that is shown (the
+// video, else the sound). Done by the opener, while the window thread is busy showing the open
+// file, it spares the start of playback its first read. Stops quietly at the end or at a read error, which
+// the reader meets again and handles.
+void readFirstPackets(PlaybackState& playback);
 
 // Empty packets that let the video and audio decoders give out what they still hold.
 void queueEndPackets(PlaybackState& playback);

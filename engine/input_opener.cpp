@@ -1,5 +1,6 @@
 #include "engine/input_opener.h"
 
+#include "engine/demuxer.h"
 #include "engine/input_opening.h"
 
 #include <condition_variable>
@@ -24,6 +25,8 @@ InputOpener::InputOpener(const std::string& path, DisplayMode mode, Finished fin
     job_->playback = PlaybackState::create();
     thread_ = std::thread([job = job_, path, mode, finished = std::move(finished)] {
         const int result = job->playback ? openInput(*job->playback, path, mode) : -1;
+        if (result == 1)
+            readFirstPackets(*job->playback);
         {
             std::lock_guard lock(job->mutex);
             job->result = result;

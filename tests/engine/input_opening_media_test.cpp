@@ -1,4 +1,5 @@
 #include "engine/av_handles.h"
+#include "engine/demuxer.h"
 #include "engine/input_opening.h"
 #include "engine/sync_state.h"
 
@@ -171,6 +172,66 @@ TEST(InputOpening, TruncatedFileOpensAndReadsUpToWhereItEnds)
     EXPECT_LT(result, 0) << "the end of what is there is reached";
     PlaybackState::close(state);
 }
+
+// The packets a played stream would queue; a cover picture's are dropped.
+bool isQueued(const PlaybackState& state, const AVPacket& packet)
+{
+    const int index = packet.stream_index;
+    const bool cover = state.video.stream && (state.video.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    return index == state.audioStreamIndex || index == state.subtitleStreamIndex
+           || (index == state.videoStreamIndex && !cover);
+}
+
+int packetsLeftToRead(PlaybackState& state)
+{
+    PacketPtr packet(av_packet_alloc());
+    int packets = 0;
+    while (av_read_frame(state.input.get(), packet.get()) >= 0) {
+        packets += isQueued(state, *packet) ? 1 : 0;
+        av_packet_unref(packet.get());
+    }
+    return packets;
+}
+
+int queuedPackets(const PacketFifo& queue)
+{
+    return queue.packetCount() - (queue.isAborted() ? 0 : 1);  // less the start's flush marker
+}
+
+struct FirstPacketsCase {
+    const char* file;
+    bool videoShown;  // else the sound
+};
+
+class FirstPackets : public testing::TestWithParam<FirstPacketsCase> {};
+
+// Read ahead as the file opens: the shown stream's first packet is queued, and the reader goes
+// on from there without losing or repeating a packet.
+TEST_P(FirstPackets, AreQueuedAndTheReaderGoesOnAfterThem)
+{
+    const FirstPacketsCase& c = GetParam();
+    auto untouched = PlaybackState::create();
+    ASSERT_EQ(openInput(*untouched, mediaFile(c.file), DisplayMode::Automatic), 1);
+    const int allPackets = packetsLeftToRead(*untouched);
+    PlaybackState::close(untouched);
+
+    auto state = PlaybackState::create();
+    ASSERT_EQ(openInput(*state, mediaFile(c.file), DisplayMode::Automatic), 1);
+    readFirstPackets(*state);
+
+    EXPECT_EQ(queuedPackets(c.videoShown ? state->videoQueue : state->audioQueue), 1);
+    const int readAhead =
+        queuedPackets(state->videoQueue) + queuedPackets(state->audioQueue) + queuedPackets(state->subtitleQueue);
+    EXPECT_EQ(readAhead + packetsLeftToRead(*state), allPackets);
+    PlaybackState::close(state);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputOpening, FirstPackets,
+                         testing::Values(FirstPacketsCase{"h264_aac.mp4", true},
+                                         FirstPacketsCase{"video_audio_subs.mkv", true},
+                                         FirstPacketsCase{"audio_cover.mp3", false},
+                                         FirstPacketsCase{"audio_only.wav", false}),
+                         caseName<FirstPacketsCase>);
 
 }  // namespace
 }  // namespace movira
