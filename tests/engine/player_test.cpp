@@ -335,7 +335,7 @@ TEST_P(StopAtAnyMoment, JoinsEveryThread)
     player_.stop();
     EXPECT_FALSE(player_.isRunning());
     EXPECT_EQ(player_.playback(), nullptr);
-    EXPECT_TRUE(test::threadCountReturnsTo(threadsBefore))
+    EXPECT_TRUE(test::threadCountFallsTo(threadsBefore))
         << test::threadCount() << " threads, " << threadsBefore << " before playing";
 }
 

@@ -26,7 +26,7 @@ TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycle
         player_.resume();
         player_.stop();
     }
-    EXPECT_TRUE(test::threadCountReturnsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
+    EXPECT_TRUE(test::threadCountFallsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
     EXPECT_TRUE(test::countReturnsTo(test::openDescriptors, descriptors))
         << test::openDescriptors() << " descriptors, " << descriptors << " before";
 }

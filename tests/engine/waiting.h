@@ -75,9 +75,12 @@ inline bool countReturnsTo(const std::function<int()>& count, int expected)
     return true;
 }
 
-inline bool threadCountReturnsTo(int expected)
+// Waits until the process has no more threads than `most`, the count taken before the engine ran:
+// that count may still hold a thread of an earlier test, joined but not yet gone from the kernel's
+// list, which leaves it meanwhile. False after a generous deadline.
+inline bool threadCountFallsTo(int most)
 {
-    return countReturnsTo(threadCount, expected);
+    return countReturnsTo([most] { return threadCount() <= most ? 1 : 0; }, 1);
 }
 
 // A call made on a thread of its own, for checking whether it blocks. The guard given at start
