@@ -13,19 +13,17 @@
 namespace movira {
 namespace {
 
-// Pictures left in the ring when a decoder that found it full starts again, in seconds of pictures:
-// enough to cover a key frame that takes several picture durations to decode.
-constexpr double RefillMargin = 0.16;
-
 // One decoder and the thread's view of it.
 class PictureDecoder {
 public:
     PictureDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
         : state_(state), pipeline_(pipeline), sink_(sink), codec_(state.video.codec.get())
     {
+        // Frame threads keep the ring as full as it goes: at the sizes they decode, a key frame
+        // takes most of the ring's time.
         const AVRational rate = av_guess_frame_rate(state.input.get(), state.video.stream, nullptr);
         if (codec_ && codec_->thread_count == 1 && rate.num > 0 && rate.den > 0)
-            refillAt_ = std::clamp(int(std::ceil(RefillMargin * av_q2d(rate))), 1, PictureRingLimit - 1);
+            pictureSeconds_ = av_q2d(av_inv_q(rate));
     }
 
     bool ready() const { return codec_ && frame_ && packet_; }
@@ -38,6 +36,9 @@ private:
     int send(AVPacket* packet);
     // Queues every picture the decoder has ready; false once the queue was aborted.
     bool queueReadyPictures(int serial);
+    // Calls the decoder and notes how long it took.
+    template <typename Call>
+    int timed(Call call);
     // Waits until the refresh has prepared the output for the first picture; false once the
     // queue was aborted.
     bool waitForTheOutput();
@@ -56,11 +57,10 @@ private:
     // elementary stream has none): they follow one frame of the stream's rate apart from the
     // input's start, and go on across seeks, since the time of a byte position is not known.
     double nextPts_ = NAN;
-    // Once the ring is full, a decoder on one thread rests until only RefillMargin is left and then
-    // decodes several pictures in a row: its reference pictures and tables stay in the cache, which
-    // saves about a tenth of its work at 1080p, and it wakes less often. Frame threads keep the ring
-    // as full as it goes: at the sizes they decode, a key frame takes most of the ring's time.
-    int refillAt_ = PictureRingLimit - 1;
+    // For the refill mark: the picture duration of a decoder on one thread (0 otherwise), and the
+    // longest one call into the decoder took.
+    double pictureSeconds_ = 0.0;
+    double slowestDecode_ = 0.0;
 };
 
 void PictureDecoder::run()
@@ -131,24 +131,35 @@ int PictureDecoder::send(AVPacket* packet)
 // A damaged packet is skipped; the pictures the decoder already holds still come out.
 bool PictureDecoder::decode(AVPacket* packet, int serial)
 {
-    if (send(packet) == AVERROR(EAGAIN)) {
+    if (timed([&] { return send(packet); }) == AVERROR(EAGAIN)) {
         if (!queueReadyPictures(serial))
             return false;
-        send(packet);
+        timed([&] { return send(packet); });
     }
     return queueReadyPictures(serial);
+}
+
+template <typename Call>
+int PictureDecoder::timed(Call call)
+{
+    const double started = secondsNow();
+    const int result = call();
+    slowestDecode_ = std::max(slowestDecode_, secondsNow() - started);
+    return result;
 }
 
 bool PictureDecoder::queueReadyPictures(int serial)
 {
     const AVStream* stream = state_.video.stream;
-    while (avcodec_receive_frame(codec_, frame_.get()) >= 0) {
+    while (timed([&] { return avcodec_receive_frame(codec_, frame_.get()); }) >= 0) {
         AVFrame& frame = *frame_;
         frame.pts = frame.best_effort_timestamp;
         frame.sample_aspect_ratio =
             av_guess_sample_aspect_ratio(state_.input.get(), const_cast<AVStream*>(stream), &frame);
         const double pts = presentationTime(frame);
-        const bool room = waitForTheOutput() && pipeline_.pictures.waitForRoom(state_.videoQueue, refillAt_);
+        const bool room = waitForTheOutput()
+                          && pipeline_.pictures.waitForRoom(state_.videoQueue,
+                                                            pictureRefillMark(slowestDecode_, pictureSeconds_));
         if (room)
             sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);
         av_frame_unref(&frame);
@@ -188,6 +199,14 @@ double PictureDecoder::followedByOneFrame(double pts, const AVFrame& frame)
 }
 
 }  // namespace
+
+int pictureRefillMark(double slowestDecodeSeconds, double pictureSeconds)
+{
+    if (!(pictureSeconds > 0))
+        return PictureRingLimit - 1;
+    const double covered = std::ceil(slowestDecodeSeconds / pictureSeconds) + 1;
+    return covered < PictureRingLimit - 1 ? int(covered) : PictureRingLimit - 1;
+}
 
 void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
 {

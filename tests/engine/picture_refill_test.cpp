@@ -1,0 +1,42 @@
+#include "engine/video_decoder.h"
+#include "engine/video_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace movira {
+namespace {
+
+constexpr double Duration = 0.04;  // 25 pictures per second
+
+struct RefillCase {
+    const char* name;
+    double slowestDecode;  // seconds
+    double pictureSeconds;
+    int refillAt;
+};
+
+class PictureRefill : public testing::TestWithParam<RefillCase> {};
+
+// The pictures left when the decoder starts again cover its slowest packet and one picture more.
+TEST_P(PictureRefill, LeavesEnoughPicturesForTheSlowestPacket)
+{
+    const RefillCase& c = GetParam();
+    EXPECT_EQ(pictureRefillMark(c.slowestDecode, c.pictureSeconds), c.refillAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureRefill, PictureRefill,
+    testing::Values(RefillCase{"NothingDecodedYet", 0.0, Duration, 1},
+                    RefillCase{"FastPictures", 0.006, Duration, 2},
+                    RefillCase{"AFullHdKeyFrame", 0.115, Duration, 4},
+                    RefillCase{"ExactlyTwoDurations", 2 * Duration, Duration, 3},
+                    RefillCase{"AKeyFrameLongerThanTheRingCovers", 0.35, Duration, PictureRingLimit - 1},
+                    RefillCase{"AStalledCall", std::numeric_limits<double>::infinity(), Duration, PictureRingLimit - 1},
+                    RefillCase{"UnknownPictureDuration", 0.115, 0.0, PictureRingLimit - 1}),
+    [](const testing::TestParamInfo<RefillCase>& tested) { return std::string(tested.param.name); });
+
+}  // namespace
+}  // namespace movira
