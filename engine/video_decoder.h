@@ -13,7 +13,7 @@ void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& s
 
 // Once the picture ring is full, a decoder on one thread rests until only this many pictures are
 // left, and then decodes several in a row: its reference pictures and tables stay in the cache,
-// which saves about a tenth of its work at 1080p, and it wakes less often. The pictures left cover
+// and at 1080p25 it wakes 6 times a second instead of 25. The pictures left cover
 // the slowest packet decoded so far (a key frame) and one picture more; without a known picture
 // duration, or when that would leave no room for a burst, it refills at once, as frame threads do.
 int pictureRefillMark(double slowestDecodeSeconds, double pictureSeconds);
