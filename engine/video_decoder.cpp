@@ -67,9 +67,10 @@ void PictureDecoder::run()
 {
     PacketFifo& queue = state_.videoQueue;
     for (;;) {
-        // Paused, the decoder still fills the picture ring, so that a resume finds the next pictures
-        // ready, and decodes on for the one picture of a paused seek's single step; then it waits for
-        // the resume without taking packets.
+        // Paused, the decoder still fills the picture ring (unless it was resting at its refill mark,
+        // which leaves enough), so that a resume finds the next pictures ready, and decodes on for
+        // the one picture of a paused seek's single step; then it waits for the resume without
+        // taking packets.
         state_.wake.wait([&] {
             return !state_.paused || pipeline_.timing.stepPending() || queue.isAborted()
                    || pipeline_.pictures.count() < PictureRingLimit;

@@ -239,11 +239,11 @@ TEST_F(VideoPlayback, SeekWhilePausedShowsExactlyOnePicture)
     EXPECT_EQ(shown_.back().serial, newSerial);
 }
 
-enum class StopMoment { NothingQueued, Playing, PausedWithFullRing, AtTheEnd };
+enum class StopMoment { NothingQueued, Playing, PausedWithPicturesWaiting, AtTheEnd };
 
 void PrintTo(StopMoment moment, std::ostream* os)
 {
-    const char* names[] = {"nothing queued", "playing", "paused with a full ring", "at the end"};
+    const char* names[] = {"nothing queued", "playing", "paused with pictures waiting", "at the end"};
     *os << names[int(moment)];
 }
 
@@ -261,14 +261,14 @@ TEST_P(StopsEveryThread, WhateverTheyWaitFor)
         while (shownCount() < 10)
             std::this_thread::sleep_for(5ms);
         break;
-    case StopMoment::PausedWithFullRing:
+    case StopMoment::PausedWithPicturesWaiting:
         startFeeding();
         while (shownCount() < 5)
             std::this_thread::sleep_for(5ms);
         state_->paused = true;
-        while (output_->pipeline()->pictures.count() < PictureRingLimit)
-            std::this_thread::sleep_for(5ms);
+        // The decoder waits with the ring full, or resting at its refill mark.
         ASSERT_TRUE(otherThreadsAllAsleep()) << "the video threads never came to rest";
+        ASSERT_GT(output_->pipeline()->pictures.count(), 0);
         break;
     case StopMoment::AtTheEnd:
         startFeeding();
@@ -287,7 +287,7 @@ TEST_P(StopsEveryThread, WhateverTheyWaitFor)
 
 INSTANTIATE_TEST_SUITE_P(Moments, StopsEveryThread,
                          testing::Values(StopMoment::NothingQueued, StopMoment::Playing,
-                                         StopMoment::PausedWithFullRing, StopMoment::AtTheEnd));
+                                         StopMoment::PausedWithPicturesWaiting, StopMoment::AtTheEnd));
 
 }  // namespace
 }  // namespace movira::test
