@@ -173,7 +173,9 @@ bool PictureDecoder::queueReadyPictures(int serial)
 bool PictureDecoder::waitForTheOutput()
 {
     const PacketFifo& queue = state_.videoQueue;
-    state_.wake.wait([&] { return pipeline_.outputPrepared.load() || queue.isAborted(); });
+    // Once prepared, every later picture goes on without the shared signal's lock.
+    if (!pipeline_.outputPrepared)
+        state_.wake.wait([&] { return pipeline_.outputPrepared.load() || queue.isAborted(); });
     return !queue.isAborted();
 }
 
