@@ -15,8 +15,8 @@
 
 #include "bench/bench_media.h"
 #include "bench/playback_probe.h"
-#include "engine/demuxer.h"
-#include "engine/video_pipeline.h"
+#include "engine/demux/demuxer.h"
+#include "engine/video/video_pipeline.h"
 #include "bench/scaling_quality.h"
 #include "bench/single_thread_floor.h"
 

@@ -12,8 +12,8 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_media.h"
-#include "engine/integrity_scan.h"
-#include "engine/player_controller.h"
+#include "engine/integrity/integrity_scan.h"
+#include "engine/player/player_controller.h"
 
 namespace movira::bench {
 namespace {

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "bench/bench_clock.h"
-#include "engine/frame_timing.h"
-#include "engine/player_controller.h"
-#include "engine/seek_request.h"
+#include "engine/sync/frame_timing.h"
+#include "engine/player/player_controller.h"
+#include "engine/player/seek_request.h"
 
 namespace movira::bench {
 

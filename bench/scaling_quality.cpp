@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "bench/bench_clock.h"
-#include "engine/av_handles.h"
-#include "engine/display_rect.h"
+#include "engine/core/av_handles.h"
+#include "engine/video/display_rect.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "bench/bench_clock.h"
-#include "engine/av_handles.h"
-#include "engine/picture_scaler.h"
+#include "engine/core/av_handles.h"
+#include "engine/video/picture_scaler.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/player_controller.h"
-#include "engine/seek_request.h"
+#include "engine/player/player_controller.h"
+#include "engine/player/seek_request.h"
 #include "platform/process_snapshot.h"
 #include "tests/support/process_census.h"
 

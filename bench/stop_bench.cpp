@@ -19,9 +19,9 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_media.h"
-#include "engine/frame_timing.h"
-#include "engine/player_controller.h"
-#include "engine/player_stop.h"
+#include "engine/sync/frame_timing.h"
+#include "engine/player/player_controller.h"
+#include "engine/player/player_stop.h"
 
 namespace movira::bench {
 namespace {

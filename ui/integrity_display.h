@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/integrity_scan.h"
+#include "engine/integrity/integrity_scan.h"
 #include "platform/window_handle.h"
 #include "platform/window_messages.h"
 

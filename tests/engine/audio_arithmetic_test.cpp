@@ -4,10 +4,10 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/channel_fallback.h"
-#include "engine/drift_averager.h"
-#include "engine/playback_state.h"
-#include "engine/sync_state.h"
+#include "engine/audio/channel_fallback.h"
+#include "engine/sync/drift_averager.h"
+#include "engine/core/playback_state.h"
+#include "engine/sync/sync_state.h"
 
 namespace movira {
 namespace {

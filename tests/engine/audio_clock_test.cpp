@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/audio_output.h"
+#include "engine/audio/audio_output.h"
 #include "tests/engine/player_harness.h"
 
 namespace movira::testing {

@@ -1,6 +1,6 @@
-#include "engine/audio_decoder.h"
-#include "engine/input_opening.h"
-#include "engine/sync_state.h"
+#include "engine/audio/audio_decoder.h"
+#include "engine/demux/input_opening.h"
+#include "engine/sync/sync_state.h"
 #include "tests/engine/watchdog.h"
 
 #include <gtest/gtest.h>

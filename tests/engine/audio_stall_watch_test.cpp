@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/audio_stall_watch.h"
-#include "engine/playback_state.h"
+#include "engine/audio/audio_stall_watch.h"
+#include "engine/core/playback_state.h"
 
 namespace movira {
 namespace {

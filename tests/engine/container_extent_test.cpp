@@ -1,4 +1,4 @@
-#include "engine/container_extent.h"
+#include "engine/integrity/container_extent.h"
 #include "tests/engine/media_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/engine/damage_truth.h"
 
-#include "engine/av_headers.h"
+#include "engine/core/av_headers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/integrity_verdict.h"
+#include "engine/integrity/integrity_verdict.h"
 
 #include <cstdint>
 #include <string>

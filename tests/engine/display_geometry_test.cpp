@@ -5,9 +5,9 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/display_context.h"
-#include "engine/display_rect.h"
-#include "engine/video_sink.h"
+#include "engine/video/display_context.h"
+#include "engine/video/display_rect.h"
+#include "engine/video/video_sink.h"
 
 namespace movira {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/frame_ring.h"
+#include "engine/core/frame_ring.h"
 #include "tests/engine/waiting.h"
 
 #include <gtest/gtest.h>

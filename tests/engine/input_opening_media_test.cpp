@@ -1,7 +1,7 @@
-#include "engine/av_handles.h"
-#include "engine/demuxer.h"
-#include "engine/input_opening.h"
-#include "engine/sync_state.h"
+#include "engine/core/av_handles.h"
+#include "engine/demux/demuxer.h"
+#include "engine/demux/input_opening.h"
+#include "engine/sync/sync_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/input_opening.h"
+#include "engine/demux/input_opening.h"
 #include "tests/engine/log_capture.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/engine/waiting.h"

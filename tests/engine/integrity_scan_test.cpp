@@ -1,4 +1,4 @@
-#include "engine/integrity_scan.h"
+#include "engine/integrity/integrity_scan.h"
 #include "tests/engine/damage_truth.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/support/leased_file.h"

@@ -1,5 +1,5 @@
-#include "engine/integrity_pass.h"
-#include "engine/integrity_verdict.h"
+#include "engine/integrity/integrity_pass.h"
+#include "engine/integrity/integrity_verdict.h"
 
 #include <gtest/gtest.h>
 

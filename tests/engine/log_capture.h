@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/av_headers.h"
+#include "engine/core/av_headers.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "engine/media_clock.h"
+#include "engine/sync/media_clock.h"
 
 #include <gtest/gtest.h>
 

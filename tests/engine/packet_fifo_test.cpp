@@ -1,5 +1,5 @@
-#include "engine/av_handles.h"
-#include "engine/packet_fifo.h"
+#include "engine/core/av_handles.h"
+#include "engine/core/packet_fifo.h"
 #include "tests/engine/waiting.h"
 
 #include <gtest/gtest.h>

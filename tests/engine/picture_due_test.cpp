@@ -1,5 +1,5 @@
-#include "engine/frame_timing.h"
-#include "engine/video_refresh.h"
+#include "engine/sync/frame_timing.h"
+#include "engine/video/video_refresh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/video_decoder.h"
-#include "engine/video_pipeline.h"
+#include "engine/video/video_decoder.h"
+#include "engine/video/video_pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "engine/picture_scaler.h"
+#include "engine/video/picture_scaler.h"
 
 namespace movira {
 namespace {

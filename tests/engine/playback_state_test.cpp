@@ -1,5 +1,5 @@
-#include "engine/av_handles.h"
-#include "engine/playback_state.h"
+#include "engine/core/av_handles.h"
+#include "engine/core/playback_state.h"
 
 #include <gtest/gtest.h>
 

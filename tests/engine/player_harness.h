@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/player_controller.h"
+#include "engine/player/player_controller.h"
 #include "tests/engine/watchdog.h"
 
 namespace movira::testing {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/seek_request.h"
+#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 
 namespace movira::testing {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/player_stop.h"
+#include "engine/player/player_stop.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/waiting.h"
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/audio_output.h"
-#include "engine/drift_averager.h"
-#include "engine/seek_request.h"
+#include "engine/audio/audio_output.h"
+#include "engine/sync/drift_averager.h"
+#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/waiting.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/seek_request.h"
+#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 
 // Xlib's macros (None, Bool, Status) clash with GoogleTest's names: it comes last.

@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "engine/resampler.h"
+#include "engine/audio/resampler.h"
 
 namespace movira {
 namespace {

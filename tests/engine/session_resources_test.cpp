@@ -2,7 +2,7 @@
 // resume and stop, the process holds the descriptors and threads it held before the first.
 #include <gtest/gtest.h>
 
-#include "engine/seek_request.h"
+#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/waiting.h"
 

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "engine/silent_output.h"
+#include "engine/audio/silent_output.h"
 
 namespace movira {
 namespace {

@@ -1,5 +1,5 @@
-#include "engine/av_handles.h"
-#include "engine/stated_streams.h"
+#include "engine/core/av_handles.h"
+#include "engine/demux/stated_streams.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/subtitle_blend.h"
+#include "engine/sub/subtitle_blend.h"
 
 namespace movira {
 namespace {

@@ -1,5 +1,5 @@
-#include "engine/playback_state.h"
-#include "engine/sync_state.h"
+#include "engine/core/playback_state.h"
+#include "engine/sync/sync_state.h"
 
 #include <gtest/gtest.h>
 

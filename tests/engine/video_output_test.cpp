@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/display_rect.h"
+#include "engine/video/display_rect.h"
 #include "tests/engine/video_playback.h"
 #include "tests/engine/waiting.h"
 #include "tools/test_media/test_picture.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <utility>
 
-#include "engine/input_opening.h"
+#include "engine/demux/input_opening.h"
 #include "tools/test_media/test_picture.h"
 
 namespace movira::test {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/playback_state.h"
-#include "engine/sync_state.h"
-#include "engine/video_output.h"
+#include "engine/core/playback_state.h"
+#include "engine/sync/sync_state.h"
+#include "engine/video/video_output.h"
 #include "tests/engine/watchdog.h"
 
 namespace movira::test {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/audio_visualiser.h"
-#include "engine/sample_ring.h"
+#include "engine/audio/audio_visualiser.h"
+#include "engine/core/sample_ring.h"
 
 namespace movira {
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/av_handles.h"
-#include "engine/input_opening.h"
-#include "engine/playback_state.h"
+#include "engine/core/av_handles.h"
+#include "engine/demux/input_opening.h"
+#include "engine/core/playback_state.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 namespace movira::fuzz {

@@ -1,6 +1,6 @@
 // movira-media-info <file>: opens a media file the way the player does and prints what it found:
 // the streams it chose with their codecs, the display mode and the duration.
-#include "engine/input_opening.h"
+#include "engine/demux/input_opening.h"
 
 #include <cinttypes>
 #include <cstdio>

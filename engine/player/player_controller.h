@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/core/playback_state.h"
+#include "engine/sync/sync_state.h"
+#include "engine/video/video_output.h"
+
+namespace movira {
+
+class AudioOutput;
+class InputOpener;
+
+// What a report of the controller tells its window.
+enum class PlayerReport : int {
+    Opened = 0,    // a file was opened: (0, its duration, 0 when unknown or when the open failed)
+    Position = 1,  // playback reached a new whole second: (that second, 0)
+    Ended = 2,     // playback really ended: (where it ended, 0); the duration when that is known
+    FirstPicture = 3,  // the opened file's first picture is on screen: (0, 0)
+};
+
+// Receives the controller's reports, positions in seconds from the start of the file, from the
+// window thread (Opened) or from engine threads. It must not wait for an engine thread.
+using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double position, double duration);
+
+// Initialises SDL's audio and video once per process: 1 when SDL is up, -1 when it could
+// not be started.
+int initSdl();
+
+// The engine's front object: opens one file at a time, starts, pauses, resumes and replays its
+// playback and tears it all down again. Every operation runs on the window thread, but for a stop
+// handed to a thread of its own (PlayerStop); the engine reports the position through the position
+// callback from its own threads.
+class PlayerController {
+public:
+    static constexpr int VolumeMax = 128;
+
+    PlayerController();
+    ~PlayerController();
+    PlayerController(const PlayerController&) = delete;
+    PlayerController& operator=(const PlayerController&) = delete;
+
+    // Binds SDL's video output to the window with this X11 id, and starts SDL. Call before open.
+    void setOutputWindow(unsigned long window);
+    // Where the video output learns the window's size; without one each picture's own size is used.
+    void setWindowSizeQuery(WindowSizeQuery query);
+    void setPositionCallback(PlayerReportCallback callback, void* userData);
+
+    // Opens path (stopping a different file first): 1 on success, -1 when it cannot be played.
+    // Reports Opened after opening another path.
+    int open(const std::string& path, DisplayMode mode);
+    // Starts opening path on a thread of its own (stopping a different file first), so that a
+    // slow file never holds up the caller; `opened` is called from that thread once the open is
+    // over (at once when the path is already open). finishOpen then completes it.
+    void beginOpen(const std::string& path, DisplayMode mode, std::function<void()> opened);
+    // On the caller's thread: 1 when the file is open, -1 when it cannot be played, 0 while the
+    // open still runs. Reports (0, duration) when it completes an open.
+    int finishOpen();
+    // Starts playback, or continues it after pause; after the end, starts from the beginning.
+    void resume();
+    // Starts playback again after the end (the paused state is left as it is).
+    void play();
+    void pause();
+    void setVolume(int volume);
+    // Draws again the picture or waveform shown last, e.g. after the window was covered or
+    // hidden while paused or after the end.
+    void redrawPicture();
+    // The output window changed its size: the video is drawn at the new size from now on.
+    void outputResized();
+    // Joins every engine thread and closes the file; harmless when nothing is open. An open still
+    // running is given up, waiting for it no longer than a tenth of a second.
+    void stop();
+
+    // What the window thread needs for seek requests; null while no file is open.
+    PlaybackState* playback() { return playback_.get(); }
+    SyncState* sync() { return sync_.get(); }
+    bool isRunning() const { return running_; }
+    bool isPaused() const { return paused_; }
+
+private:
+    void startPlayback(bool ended);
+    void joinEndedWorker();
+    void restartFromTheBeginning();
+    void shareDeviceFormat();
+    void silenceUnplayableAudio();
+    int runWorker();
+    void drainPictures();
+    void reportEnd();
+    void report(PlayerReport kind, double position, double duration);
+    double knownDuration() const;
+    void setPausedClocks(bool paused);
+    static void onEnginePosition(void* controller, double position, double duration);
+
+    std::string path_;
+    std::atomic<bool> running_{false};    // the worker runs its body
+    std::atomic<bool> paused_{false};     // the user paused
+    std::unique_ptr<PlaybackState> playback_;
+    std::unique_ptr<SyncState> sync_;
+    int buffering_ = -1;                  // the reader's: -1 bounded, 1 unlimited for good
+    std::unique_ptr<AudioOutput> audioOutput_;
+    std::unique_ptr<VideoOutput> videoOutput_;
+    // Both outputs are configured for the worker's run: its end (drain, device close) may use them.
+    std::atomic<bool> outputsConfigured_{false};
+    std::thread worker_;
+    std::unique_ptr<InputOpener> opener_;
+    // The position reports come from the audio thread, the refresh and the worker.
+    std::mutex reportMutex_;
+    bool endReported_ = false;  // guarded by reportMutex_
+    std::atomic<int64_t> lastReportedSecond_{-1};
+    // The furthest whole second reported since the file was opened: the end of a file without a
+    // known duration.
+    std::atomic<int64_t> furthestSecond_{0};
+    WindowSizeQuery windowSize_;
+    PlayerReportCallback positionCallback_ = nullptr;
+    void* positionUserData_ = nullptr;
+};
+
+}  // namespace movira

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/sub/subtitle_blend.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+struct AVFrame;
+
+namespace movira {
+
+// The filter pictures are scaled with; chosen by the engine benchmark's comparison of cost and
+// fidelity against an area-averaged reference.
+inline constexpr int ScaleFilter = SWS_BILINEAR;
+
+// The pixel format swscale should be told for `format`, and whether its samples use the full
+// 0-255 range: the deprecated full-range ("J") formats become their plain twins with the range
+// stated, so that swscale converts the range without warning about the format.
+struct SourceFormat {
+    AVPixelFormat format;
+    bool fullRange;
+};
+SourceFormat sourceFormatOf(AVPixelFormat format, AVColorRange range);
+
+// Scales and converts decoded pictures into studio-range YUV 4:2:0 planes of a chosen size. One
+// swscale context is kept while the source and target stay the same.
+class PictureScaler {
+public:
+    PictureScaler() = default;
+    ~PictureScaler();
+    PictureScaler(const PictureScaler&) = delete;
+    PictureScaler& operator=(const PictureScaler&) = delete;
+
+    // Fills the target planes (YUV order) of width × height from the frame. False when swscale
+    // refuses the conversion.
+    bool scale(const AVFrame& frame, const PicturePlanes& target, int width, int height);
+    // Makes the context for pictures of this size, format and range scaled to width × height ahead
+    // of the first of them. False when swscale refuses the conversion.
+    bool prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range, int width,
+                    int height);
+
+private:
+    struct Key {
+        int sourceWidth, sourceHeight;
+        AVPixelFormat format;
+        bool fullRange;
+        int width, height;
+        bool operator==(const Key&) const = default;
+    };
+    bool prepare(const Key& key);
+
+    SwsContext* context_ = nullptr;
+    Key key_{};
+};
+
+}  // namespace movira

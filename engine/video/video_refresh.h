@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/sub/subtitle_ring.h"
+#include "engine/video/video_pipeline.h"
+
+namespace movira {
+
+class PlaybackState;
+class SyncState;
+class VideoSink;
+struct FrameTiming;
+
+// The longest wait of the refresh thread between two passes, seconds, when nothing is due: a new
+// picture, a resume or the end wakes it before.
+inline constexpr double RefreshIdleWait = 0.5;
+// Seconds between two drawings of the waveform.
+inline constexpr double VisualisationPeriod = 0.02;
+// When the frame timer falls further behind the present than this (seconds), it jumps to now
+// instead of showing the backlog in a burst.
+inline constexpr double ResyncThreshold = 0.1;
+
+// After the first picture of a start or seek, the pacing waits until this many pictures are decoded
+// ahead (the current one included): the pictures right after a key frame can each take the decoder
+// longer than a picture's duration (frame threads fill up one after another), and shown at once
+// they would come late, one by one.
+inline constexpr int PrerollPictures = 3;
+// The longest the first picture is held for them, seconds: a decoder slower than the pictures'
+// pace, or a stream that ends, never fills them.
+inline constexpr double PrerollLimit = 0.5;
+
+// Whether the picture with `pts` is due at `time` (seconds on the av_gettime clock), one picture
+// duration after the frame timer; when it is, moves the frame timer on by that duration and counts
+// the picture late if it comes more than half a duration after. Otherwise lowers `remaining` to the
+// time until it is due. `decoded` is how many pictures wait, this one included.
+bool pictureDue(double pts, FrameTiming& timing, double time, int decoded, double& remaining);
+
+// One pass of the refresh: draws the waveform when due, shows the next picture when its time has
+// come (setting the video clock and letting expired subtitles go). Called while paused, it shows
+// the one picture of a paused seek (the single step) and lowers the step request it answers.
+// Lowers `remaining` to the time until the next picture, waveform or subtitle expiry is due, to 0
+// after showing a picture (the next one may be due already).
+void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
+                  FrameTiming& timing, SyncState& sync, double& remaining);
+
+}  // namespace movira
