@@ -4,7 +4,6 @@
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
 #include "engine/core/playback_state.h"
-#include "engine/player/seek_request.h"
 #include "platform/com_initialisation.h"
 #include "platform/command_line.h"
 #include "platform/file_services.h"
@@ -306,8 +305,7 @@ void CMainWnd::onOpenFinished()
     showPlayState();
     // The integrity check decodes the file too: where pictures are shown it waits for the first,
     // so as not to take a core from decoding it.
-    const PlaybackState* playback = player_->playback();
-    if (!playback || playback->displayMode != DisplayMode::Pictures)
+    if (!player_->showsPictures())
         startIntegrityCheck();
 }
 
@@ -315,7 +313,7 @@ bool CMainWnd::play()
 {
     // The controller answers a path it already tried at once with success, even when that open
     // failed and nothing can play; only an open file counts.
-    if (!player_->playback()) {
+    if (!player_->hasFile()) {
         showVideoWindow(false);
         return false;
     }
@@ -331,7 +329,7 @@ bool CMainWnd::play()
 
 bool CMainWnd::isPlaying() const
 {
-    return player_ && player_->playback() && !player_->isPaused() && !ended_;
+    return player_ && player_->hasFile() && !player_->isPaused() && !ended_;
 }
 
 // The button shows the picture of what a press does: play while nothing plays.
@@ -411,7 +409,7 @@ void CMainWnd::toggleFullScreen()
         placeVideoWindow();
         return;
     }
-    if (!isPreviewTabShown() || fileTab_->currentIndex() != int(FilePage::Media) || !player_ || !player_->playback())
+    if (!isPreviewTabShown() || fileTab_->currentIndex() != int(FilePage::Media) || !player_ || !player_->hasFile())
         return;
     fullScreen_ = std::make_unique<FullScreenView>(*this, *medioSetHor_, medioSetHor_->fixedHeight(),
                                                    [this] { placeVideoWindow(); });
@@ -545,7 +543,7 @@ void CMainWnd::onPlaybackEnded()
 
 void CMainWnd::onReplay()
 {
-    if (!player_ || !player_->playback())
+    if (!player_ || !player_->hasFile())
         return;
     ended_ = false;
     player_->play();
@@ -575,8 +573,8 @@ void CMainWnd::hideEndOverlay()
 
 void CMainWnd::skip(double seconds)
 {
-    if (player_ && player_->playback() && player_->sync())
-        seekRelative(*player_->playback(), *player_->sync(), seconds);
+    if (player_)
+        player_->seekBy(seconds);
 }
 
 void CMainWnd::seekToSlider()
@@ -586,16 +584,9 @@ void CMainWnd::seekToSlider()
 
 void CMainWnd::seekTo(int second)
 {
-    if (!player_ || !player_->playback())
+    if (!player_ || !player_->hasFile())
         return;
-    PlaybackState& playback = *player_->playback();
-    if (durationKnown_)
-        seekToSecond(playback, second);
-    else
-        seekToShare(playback, double(second) / std::max(1, playSeek_->maxValue()));
-    // The reader had returned at the end of the file: it has to run again to carry out the seek.
-    if (!playback.abortRequest && playback.ended)
-        player_->play();
+    player_->seekTo(second, playSeek_->maxValue());
     if (ended_) {
         hideEndOverlay();
         ended_ = false;
@@ -652,7 +643,7 @@ bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
         return true;
     }
     // The playback keys act on what the preview tab shows.
-    if (!isPreviewTabShown() || !player_ || !player_->playback())
+    if (!isPreviewTabShown() || !player_ || !player_->hasFile())
         return false;
     return onPlaybackKey(key);
 }

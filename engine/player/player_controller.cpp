@@ -1,5 +1,7 @@
 #include "engine/player/player_controller.h"
 
+#include "engine/player/seek_request.h"
+
 #include <SDL/SDL.h>
 
 #include <algorithm>
@@ -163,6 +165,46 @@ void PlayerController::pause()
     setPausedClocks(true);
     if (audioOutput_)
         audioOutput_->paused = true;
+}
+
+void PlayerController::setPaused(Paused paused)
+{
+    if (paused == Paused::Yes)
+        pause();
+    else
+        resume();
+}
+
+void PlayerController::seekTo(int second, int range)
+{
+    if (!playback_)
+        return;
+    if (knownDuration() > 0)
+        seekToSecond(*playback_, second);
+    else
+        movira::seekToShare(*playback_, double(second) / std::max(1, range));
+    restartReaderAfterEnd();
+}
+
+void PlayerController::seekBy(double seconds)
+{
+    if (playback_ && sync_)
+        seekRelative(*playback_, *sync_, seconds);
+}
+
+void PlayerController::seekToShare(double share)
+{
+    if (!playback_)
+        return;
+    movira::seekToShare(*playback_, share);
+    restartReaderAfterEnd();
+}
+
+// The reader had returned at the end of the file: it has to run again to carry out a seek.
+void PlayerController::restartReaderAfterEnd()
+{
+    if (!playback_->abortRequest && playback_->ended)
+        play();
 }
 
 // The clocks stand still while the user pauses, so that a picture stepped to after a paused seek

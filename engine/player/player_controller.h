@@ -29,6 +29,9 @@ enum class PlayerReport : int {
 // window thread (Opened) or from engine threads. It must not wait for an engine thread.
 using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double position, double duration);
 
+// Whether playback is to stand still (the user's pause) or run.
+enum class Paused : bool { No = false, Yes = true };
+
 // Initialises SDL's audio and video once per process: 1 when SDL is up, -1 when it could
 // not be started.
 int initSdl();
@@ -67,6 +70,18 @@ public:
     // Starts playback again after the end (the paused state is left as it is).
     void play();
     void pause();
+    // Paused::Yes pauses (before the worker runs too: playback then starts paused); Paused::No
+    // starts or continues playback, from the beginning after the end.
+    void setPaused(Paused paused);
+    // Seek requests, carried out by the reader; one made while another is pending is dropped. After
+    // the end the reader is started again to carry it out. Harmless while no file is open.
+    // To whole second `second` of the file, or to that share of the slider's range `range` when the
+    // file gives no duration.
+    void seekTo(int second, int range);
+    // `seconds` away from the playing position, never before the start.
+    void seekBy(double seconds);
+    // To the given share (0 to 1) of the input's bytes.
+    void seekToShare(double share);
     void setVolume(int volume);
     // Draws again the picture or waveform shown last, e.g. after the window was covered or
     // hidden while paused or after the end.
@@ -80,10 +95,14 @@ public:
     // What the window thread needs for seek requests; null while no file is open.
     PlaybackState* playback() { return playback_.get(); }
     SyncState* sync() { return sync_.get(); }
+    bool hasFile() const { return playback_ != nullptr; }
+    // An open file whose video stream is shown as pictures (not the waveform).
+    bool showsPictures() const { return playback_ && playback_->displayMode == DisplayMode::Pictures; }
     bool isRunning() const { return running_; }
     bool isPaused() const { return paused_; }
 
 private:
+    void restartReaderAfterEnd();
     void startPlayback(bool ended);
     void joinEndedWorker();
     void restartFromTheBeginning();
