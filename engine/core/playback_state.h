@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/core/av_handles.h"
+#include "engine/core/display_mode.h"
 #include "engine/core/packet_fifo.h"
+#include "engine/core/stream_decoder.h"
 #include "engine/core/wake_signal.h"
 
 #include <atomic>
@@ -9,20 +11,6 @@
 #include <memory>
 
 namespace movira {
-
-// What the video area shows for a file.
-enum class DisplayMode : int {
-    Automatic = -1,  // chosen by openInput: Waveform when no video decoder opened, else Pictures
-    Pictures = 0,
-    Waveform = 1,  // the audio waveform
-};
-
-// The chosen stream of one kind and the decoder opened for it.
-struct StreamDecoder {
-    // Not owned: belongs to the input. Null when the file has no usable stream of this kind.
-    AVStream* stream = nullptr;
-    CodecContextPtr codec;
-};
 
 // The per-file record of the engine: the opened input, the chosen streams with their decoders, the
 // three packet queues, and the flags and seek fields through which the threads of one playback talk

@@ -2,7 +2,7 @@
 
 #include "engine/core/av_handles.h"
 #include "engine/integrity/integrity_verdict.h"
-#include "engine/core/playback_state.h"
+#include "engine/core/stream_decoder.h"
 
 #include <atomic>
 #include <cstddef>
