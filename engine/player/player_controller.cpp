@@ -12,6 +12,7 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/core/av_headers.h"
+#include "engine/core/thread_name.h"
 #include "engine/demux/demuxer.h"
 #include "engine/sync/frame_timing.h"
 #include "engine/demux/input_opener.h"
@@ -265,7 +266,10 @@ void PlayerController::startPlayback(bool ended)
         restartFromTheBeginning();
     if (!worker_.joinable()) {
         outputsConfigured_ = false;
-        worker_ = std::thread([this] { runWorker(); });
+        worker_ = std::thread([this] {
+            nameThisThread("mv-reader");
+            runWorker();
+        });
     }
     if (configure) {
         // Reconfigured after the end too: the worker closed the device and stopped the video threads.
