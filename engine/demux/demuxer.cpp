@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_stall_watch.h"
 #include "engine/core/av_headers.h"
+#include "engine/core/cover_picture.h"
 #include "engine/sync/frame_timing.h"
 #include "engine/sync/media_clock.h"
 #include "engine/core/playback_state.h"
@@ -22,11 +23,6 @@ constexpr auto StallCheckPeriod = std::chrono::milliseconds(500);
 // Reads failing this many times in a row without reaching the end mean a damaged input whose
 // remaining packets cannot be reached: the reader treats it as the end.
 constexpr int MaxFailedReads = 100;
-
-bool isCoverPicture(const AVStream* stream)
-{
-    return stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-}
 
 int queuedBytes(const PlaybackState& playback)
 {

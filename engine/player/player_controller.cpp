@@ -12,6 +12,7 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/core/av_headers.h"
+#include "engine/core/media_time.h"
 #include "engine/core/thread_name.h"
 #include "engine/demux/demuxer.h"
 #include "engine/sync/frame_timing.h"
@@ -22,7 +23,6 @@ namespace movira {
 
 namespace {
 
-constexpr int64_t MicrosecondsPerSecond = 1'000'000;
 // No timer subsystem: nothing uses SDL timers, and SDL 1.2 would run a thread that wakes every
 // millisecond for them, playing or paused.
 constexpr Uint32 SdlSubsystems = SDL_INIT_AUDIO | SDL_INIT_VIDEO;
@@ -216,11 +216,11 @@ void PlayerController::setPausedClocks(bool paused)
         sync_->togglePause(!paused, playback_->readPauseResult);
 }
 
-// Microseconds to seconds; 0 when the input gives no duration.
+// The input's duration in seconds; 0 when it gives none.
 double PlayerController::knownDuration() const
 {
     const int64_t duration = playback_ && playback_->input ? playback_->input->duration : 0;
-    return duration > 0 ? static_cast<double>(duration) / MicrosecondsPerSecond : 0.0;
+    return duration > 0 ? microsecondsToSeconds(duration) : 0.0;
 }
 
 void PlayerController::setVolume(int volume)

@@ -1,5 +1,7 @@
 #include "engine/sync/sync_state.h"
 
+#include "engine/core/cover_picture.h"
+#include "engine/core/media_time.h"
 #include "engine/core/playback_state.h"
 
 #include <cerrno>
@@ -12,8 +14,7 @@ namespace {
 
 bool hasMovingPictures(const PlaybackState& state)
 {
-    const AVStream* video = state.video.stream;
-    return state.videoStreamIndex >= 0 && !(video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC));
+    return state.videoStreamIndex >= 0 && !isCoverPicture(state.video.stream);
 }
 
 double inputStartTime(const PlaybackState& state)
@@ -21,7 +22,7 @@ double inputStartTime(const PlaybackState& state)
     const AVFormatContext* input = state.input.get();
     if (!input || input->start_time == AV_NOPTS_VALUE)
         return 0.0;
-    return static_cast<double>(input->start_time) / 1000000.0;
+    return microsecondsToSeconds(input->start_time);
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ void SyncState::reportPosition() const
 void SyncState::resetExternalAfterSeek(int seekFlags, int64_t target)
 {
     // After a byte seek the time of the new position is not known until a clock is set from it.
-    const double position = (seekFlags & AVSEEK_FLAG_BYTE) ? UnknownTime : static_cast<double>(target) / 1000000.0;
+    const double position = (seekFlags & AVSEEK_FLAG_BYTE) ? UnknownTime : microsecondsToSeconds(target);
     externalClock.set(position, 0);
     report(std::isnan(position) ? startTime : position);
 }

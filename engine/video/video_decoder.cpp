@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/core/av_handles.h"
+#include "engine/core/cover_picture.h"
+#include "engine/core/media_time.h"
 #include "engine/sync/media_clock.h"
 #include "engine/core/playback_state.h"
 #include "engine/video/video_pipeline.h"
@@ -184,11 +186,11 @@ double PictureDecoder::presentationTime(const AVFrame& frame)
     const AVStream* stream = state_.video.stream;
     if (frame.pts != AV_NOPTS_VALUE)
         return followedByOneFrame(double(frame.pts) * av_q2d(stream->time_base), frame);
-    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+    if (isCoverPicture(stream))
         return NAN;
     if (std::isnan(nextPts_)) {
         const int64_t start = state_.input->start_time;
-        nextPts_ = start == AV_NOPTS_VALUE ? 0.0 : double(start) / AV_TIME_BASE;
+        nextPts_ = start == AV_NOPTS_VALUE ? 0.0 : microsecondsToSeconds(start);
     }
     return followedByOneFrame(nextPts_, frame);
 }

@@ -1,5 +1,7 @@
 #include "tests/tools/media_probe.h"
 
+#include "engine/core/cover_picture.h"
+
 namespace movira::test {
 namespace {
 
@@ -36,7 +38,7 @@ InputPtr openMedia(const std::string& path) {
 int findStream(const AVFormatContext& input, AVMediaType type, bool attachedPicture) {
   for (unsigned index = 0; index < input.nb_streams; ++index) {
     const AVStream& stream = *input.streams[index];
-    bool isPicture = stream.disposition & AV_DISPOSITION_ATTACHED_PIC;
+    bool isPicture = isCoverPicture(&stream);
     if (stream.codecpar->codec_type == type && isPicture == attachedPicture) return static_cast<int>(index);
   }
   return -1;
