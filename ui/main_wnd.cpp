@@ -122,9 +122,9 @@ void CMainWnd::initWindow()
     // layout gives is all there is to take away.
     centerWindow();
     findControls();
-    audioSlid_->setMaxValue(PlayerController::VolumeMax);
-    audioSlid_->setValue(PlayerController::VolumeMax);
-    volumeBeforeMute_ = PlayerController::VolumeMax;
+    audioSlid_->setMaxValue(VolumeMax);
+    audioSlid_->setValue(VolumeMax);
+    volumeBeforeMute_ = VolumeMax;
     describeBarControls();
     createVideoWindow();
     selectFilePage(FilePage::Loading);
@@ -650,7 +650,7 @@ bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
 
 bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
 {
-    const int volumeStep = PlayerController::VolumeMax / 10;
+    const int volumeStep = VolumeMax / 10;
     switch (key.key) {
     case platform::VK_SPACE:
         togglePlayPause();
@@ -671,7 +671,7 @@ bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
         seekTo(0);
         return true;
     case platform::VK_UP:
-        setVolume(std::min(audioSlid_->value() + volumeStep, PlayerController::VolumeMax));
+        setVolume(std::min(audioSlid_->value() + volumeStep, VolumeMax));
         return true;
     case platform::VK_DOWN:
         setVolume(std::max(audioSlid_->value() - volumeStep, 0));

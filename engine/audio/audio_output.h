@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/silent_output.h"
+#include "engine/audio/volume.h"
 
 struct SDL_AudioSpec;
 
@@ -20,7 +21,6 @@ struct DriftAverager;
 // audio thread at the user's volume, and the source of the audio clock.
 class AudioOutput {
 public:
-    static constexpr int VolumeMax = 128;  // SDL's full mixing volume
     static constexpr int DeviceBufferSamples = 1024;
 
     AudioOutput();

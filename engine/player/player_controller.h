@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/audio/volume.h"
 #include "engine/core/playback_state.h"
 #include "engine/sync/sync_state.h"
 #include "engine/video/video_output.h"
@@ -42,8 +43,6 @@ int initSdl();
 // callback from its own threads.
 class PlayerController {
 public:
-    static constexpr int VolumeMax = 128;
-
     PlayerController();
     ~PlayerController();
     PlayerController(const PlayerController&) = delete;
