@@ -19,11 +19,6 @@ constexpr int ComparedPictures = 10;
 constexpr int PictureStep = 17;  // pictures apart, so that the texture has moved between them
 constexpr int TimedRepeats = 5;
 
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
 struct Plane {
     int width = 0;
     int height = 0;
