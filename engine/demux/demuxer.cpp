@@ -136,33 +136,30 @@ public:
 
     bool readOne()
     {
-        result_ = packet_ ? av_read_frame(playback_.input.get(), packet_) : AVERROR(ENOMEM);
-        if (result_ >= 0) {
+        const int result = packet_ ? av_read_frame(playback_.input.get(), packet_) : AVERROR(ENOMEM);
+        if (result >= 0) {
             failedReads_ = 0;
             dispatchPacket(playback_, packet_);
             return false;
         }
         AVIOContext* io = playback_.input->pb;
         // An input error or a run of failures is a damaged file: what was read still plays.
-        if (result_ == AVERROR_EOF || (io && (avio_feof(io) || io->error))
-            || (result_ != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
+        if (result == AVERROR_EOF || (io && (avio_feof(io) || io->error))
+            || (result != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
             return true;
         av_usleep(RetryMicroseconds);
         return false;
     }
 
-    int result() const { return result_; }
-
 private:
     PlaybackState& playback_;
     AVPacket* packet_ = av_packet_alloc();
-    int result_ = 0;
     int failedReads_ = 0;
 };
 
 }  // namespace
 
-int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
+void readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
 {
     if (buffering < 0 && playback.realtime)
         buffering = 1;
@@ -190,7 +187,7 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
             // The end packets went out once when the end was reached; now the queues drain.
             if (queuedBytes(playback) <= 0) {
                 playback.ended = true;
-                return AVERROR_EOF;
+                return;
             }
             waitUntil(playback, [&] { return queuedBytes(playback) <= 0; });
             continue;
@@ -199,7 +196,6 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
         if (eof)
             queueEndPackets(playback);
     }
-    return reader.result();
 }
 
 int performSeek(PlaybackState& playback)

@@ -31,23 +31,24 @@ constexpr std::chrono::milliseconds OpenCancelLimit{100};
 
 std::atomic<bool> sdlInitialised{false};
 
-}  // namespace
-
-int initSdl()
+// Starts SDL's audio and video once per process. When SDL cannot start, the reason is printed and
+// playback goes on: the outputs' SDL calls then fail in their own ways, as without a device.
+void initSdl()
 {
     if (sdlInitialised)
-        return 1;
+        return;
     if (SDL_WasInit(SdlSubsystems) == 0 && SDL_Init(SdlSubsystems) < 0) {
         std::fprintf(stderr, "SDL_Init failed:");
         std::fprintf(stderr, "%s\n", SDL_GetError());
-        return -1;
+        return;
     }
     SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);
     SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
     sdlInitialised = true;
-    return 1;
 }
+
+}  // namespace
 
 PlayerController::PlayerController() = default;
 
@@ -329,10 +330,10 @@ void PlayerController::silenceUnplayableAudio()
     playback_->audioQueue.flush();
 }
 
-int PlayerController::runWorker()
+void PlayerController::runWorker()
 {
     running_ = true;
-    const int result = readLoop(*playback_, *sync_, buffering_);
+    readLoop(*playback_, *sync_, buffering_);
     // An input that ends at once may end before the window thread has configured the outputs.
     playback_->wake.wait([this] { return outputsConfigured_.load(); });
     if (playback_->ended) {
@@ -347,7 +348,6 @@ int PlayerController::runWorker()
     if (videoOutput_)
         videoOutput_->stopThreads();
     running_ = false;
-    return result;
 }
 
 // Lets the refresh show the pictures still queued, and the last of them for its own duration,
@@ -427,7 +427,7 @@ void PlayerController::report(PlayerReport kind, double position, double duratio
 
 // Positions are kept inside the file: timestamps a little before the start (encoder priming) read
 // as 0, and none goes past a known duration.
-void PlayerController::onEnginePosition(void* controller, double position, double)
+void PlayerController::onEnginePosition(void* controller, double position)
 {
     // A clock that is unknown or absurd names no second.
     if (!std::isfinite(position) || std::fabs(position) > 1e15)

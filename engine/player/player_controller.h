@@ -33,10 +33,6 @@ using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double 
 // Whether playback is to stand still (the user's pause) or run.
 enum class Paused : bool { No = false, Yes = true };
 
-// Initialises SDL's audio and video once per process: 1 when SDL is up, -1 when it could
-// not be started.
-int initSdl();
-
 // The engine's front object: opens one file at a time, starts, pauses, resumes and replays its
 // playback and tears it all down again. Every operation runs on the window thread, but for a stop
 // handed to a thread of its own (PlayerStop); the engine reports the position through the position
@@ -107,13 +103,13 @@ private:
     void restartFromTheBeginning();
     void shareDeviceFormat();
     void silenceUnplayableAudio();
-    int runWorker();
+    void runWorker();
     void drainPictures();
     void reportEnd();
     void report(PlayerReport kind, double position, double duration);
     double knownDuration() const;
     void setPausedClocks(bool paused);
-    static void onEnginePosition(void* controller, double position, double duration);
+    static void onEnginePosition(void* controller, double position);
 
     std::string path_;
     std::atomic<bool> running_{false};    // the worker runs its body

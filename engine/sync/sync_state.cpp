@@ -85,7 +85,7 @@ double SyncState::audioMinusMaster() const
 void SyncState::report(double position) const
 {
     if (positionCallback_)
-        positionCallback_(userData_, position - startTime, 0.0);
+        positionCallback_(userData_, position - startTime);
 }
 
 void SyncState::reportPosition() const

@@ -17,10 +17,9 @@ enum class DisplayMode : int;
 
 enum class SyncMaster : int { Audio = 0, Video = 1, External = 2 };
 
-// Receives the playback position (seconds from the input's start) from the thread that set a clock;
-// the duration argument is 0.0, meaning "no duration in this report". It must not wait for an
-// engine thread.
-using PositionCallback = void (*)(void* userData, double position, double duration);
+// Receives the playback position (seconds from the input's start) from the thread that set a clock.
+// It must not wait for an engine thread.
+using PositionCallback = void (*)(void* userData, double position);
 
 // The clocks of one playback and what the audio side, the picture side and the position reports
 // share. The video clock leads whenever the file has moving pictures; otherwise (no video, or only

@@ -14,11 +14,10 @@ namespace {
 struct Reports {
     std::vector<double> positions;
 
-    static void record(void* userData, double position, double duration)
+    static void record(void* userData, double position)
     {
         auto* reports = static_cast<Reports*>(userData);
         reports->positions.push_back(position);
-        EXPECT_EQ(duration, 0.0);
     }
 };
 

@@ -90,7 +90,7 @@ void VideoPlayback::open(const std::string& name, WindowSize window, DisplayMode
     output_->configure(*state_, *sync_);
 }
 
-void VideoPlayback::onPosition(void* self, double, double)
+void VideoPlayback::onPosition(void* self, double)
 {
     static_cast<VideoPlayback*>(self)->recordShownPicture();
 }
