@@ -213,8 +213,12 @@ void PlayerController::restartReaderAfterEnd()
 // leaves them where it showed, and resume always sets them going again.
 void PlayerController::setPausedClocks(bool paused)
 {
-    if (sync_ && playback_ && sync_->externalClock.isPaused() != paused)
-        sync_->togglePause(!paused, playback_->readPauseResult);
+    if (!sync_ || !playback_ || sync_->clocksPaused() == paused)
+        return;
+    if (paused)
+        sync_->pauseClocks();
+    else
+        sync_->resumeClocks(playback_->readPauseResult);
 }
 
 // The input's duration in seconds; 0 when it gives none.

@@ -117,21 +117,28 @@ void SyncState::resetExternalAfterSeek(int seekFlags, int64_t target)
     report(std::isnan(position) ? startTime : position);
 }
 
-bool SyncState::togglePause(bool paused, int readPauseResult)
+void SyncState::pauseClocks()
 {
-    if (paused) {
-        // Read while still paused when the input could not pause (plain files): the video clock
-        // then goes on from the value it held instead of jumping over the paused time.
-        if (readPauseResult != AVERROR(ENOSYS))
-            videoClock.setPaused(false);
-        videoClock.set(videoClock.read(), videoClock.serial());
-    }
     externalClock.set(externalClock.read(), externalClock.serial());
-    const bool nowPaused = !paused;
-    externalClock.setPaused(nowPaused);
-    videoClock.setPaused(nowPaused);
-    audioClock.setPaused(nowPaused);
-    return nowPaused;
+    setClocksPaused(true);
+}
+
+void SyncState::resumeClocks(int readPauseResult)
+{
+    // Read while still paused when the input could not pause (plain files): the video clock then
+    // goes on from the value it held instead of jumping over the paused time.
+    if (readPauseResult != AVERROR(ENOSYS))
+        videoClock.setPaused(false);
+    videoClock.set(videoClock.read(), videoClock.serial());
+    externalClock.set(externalClock.read(), externalClock.serial());
+    setClocksPaused(false);
+}
+
+void SyncState::setClocksPaused(bool paused)
+{
+    externalClock.setPaused(paused);
+    videoClock.setPaused(paused);
+    audioClock.setPaused(paused);
 }
 
 void SyncState::updateVideoClock(double pts, int serial)

@@ -43,10 +43,13 @@ public:
     // Sets the external clock to a time seek's target (or to unknown after a byte seek) and
     // reports it.
     void resetExternalAfterSeek(int seekFlags, int64_t target);
-    // Pauses the clocks when `paused` is false and resumes them when it is true; returns the new
-    // paused value. A read-pause result of AVERROR(ENOSYS) means the input could not pause, so the
-    // video clock resumes from the value it held.
-    bool togglePause(bool paused, int readPauseResult);
+    // The clocks follow the user's pause, which the controller holds: they stand still at the
+    // values they show, and go on from them.
+    void pauseClocks();
+    // A read-pause result of AVERROR(ENOSYS) means the input could not pause, so the video clock
+    // goes on from the value it held.
+    void resumeClocks(int readPauseResult);
+    bool clocksPaused() const { return externalClock.isPaused(); }
     // A picture with this pts went on screen; the external clock follows and the position is
     // reported.
     void updateVideoClock(double pts, int serial);
@@ -88,6 +91,7 @@ public:
 private:
     SyncState(const PlaybackState& state, PositionCallback callback, void* userData);
     const MediaClock& clockOf(SyncMaster master) const;
+    void setClocksPaused(bool paused);
     void report(double position) const;
 
     const PositionCallback positionCallback_;
