@@ -3,7 +3,6 @@
 #include "app/process_helpers.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
-#include "engine/core/playback_state.h"
 #include "platform/com_initialisation.h"
 #include "platform/command_line.h"
 #include "platform/file_services.h"
@@ -322,7 +321,7 @@ bool CMainWnd::play()
     if (isPreviewTabShown())
         showVideoWindow(true);
     ended_ = false;
-    player_->resume();
+    player_->setPaused(Paused::No);
     player_->setVolume(audioSlid_->value());
     return true;
 }
@@ -555,12 +554,12 @@ void CMainWnd::onPlayPauseChanged()
     if (!player_)
         return;
     if (playPauseOpt_->isSelected()) {
-        player_->pause();
+        player_->setPaused(Paused::Yes);
         startIntegrityCheck();
     } else if (player_->isPaused() || ended_) {
         hideEndOverlay();
         ended_ = false;
-        player_->resume();
+        player_->setPaused(Paused::No);
     }
     showPlayState();
 }

@@ -45,8 +45,9 @@ public:
 
     // 0..VolumeMax; written by the user interface.
     std::atomic<int> volume{VolumeMax};
-    // While set the callback leaves the device's silence alone; written by the user interface.
-    std::atomic<bool> paused{false};
+    // While set the callback leaves the device's silence alone: while the device opens and once
+    // the player stops. The user's pause is the playback's own, which the callback reads too.
+    std::atomic<bool> silenced{false};
 
 private:
     int openAudioDevice(uint64_t layout, int channels, int sampleRate);

@@ -60,7 +60,7 @@ void waitUntil(PlaybackState& playback, Done done)
 {
     playback.wake.waitFor(
         [&] {
-            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.lastPaused;
+            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.inputPaused;
         },
         StallCheckPeriod);
 }
@@ -68,9 +68,9 @@ void waitUntil(PlaybackState& playback, Done done)
 void followPause(PlaybackState& playback)
 {
     const bool paused = playback.paused;
-    if (paused == playback.lastPaused)
+    if (paused == playback.inputPaused)
         return;
-    playback.lastPaused = paused;
+    playback.inputPaused = paused;
     if (paused)
         playback.readPauseResult = av_read_pause(playback.input.get());
     else

@@ -13,11 +13,14 @@
 #include "engine/audio/audio_output.h"
 #include "engine/core/av_headers.h"
 #include "engine/core/media_time.h"
+#include "engine/core/playback_state.h"
 #include "engine/core/thread_name.h"
 #include "engine/demux/demuxer.h"
-#include "engine/sync/frame_timing.h"
 #include "engine/demux/input_opener.h"
+#include "engine/sync/drift_averager.h"
+#include "engine/sync/frame_timing.h"
 #include "engine/sync/media_clock.h"
+#include "engine/sync/sync_state.h"
 
 namespace movira {
 
@@ -130,7 +133,6 @@ void PlayerController::resume()
 {
     if (!playback_)
         return;
-    paused_ = false;
     setPausedClocks(false);
     const bool ended = playback_->ended;
     if (ended)
@@ -161,12 +163,8 @@ void PlayerController::pause()
     // Before the worker runs too: playback then starts paused.
     if (!playback_)
         return;
-    paused_ = true;
-    if (playback_)
-        playback_->paused = true;
+    playback_->paused = true;
     setPausedClocks(true);
-    if (audioOutput_)
-        audioOutput_->paused = true;
 }
 
 void PlayerController::setPaused(Paused paused)
@@ -228,6 +226,57 @@ double PlayerController::knownDuration() const
     return duration > 0 ? microsecondsToSeconds(duration) : 0.0;
 }
 
+bool PlayerController::showsPictures() const
+{
+    return playback_ && playback_->displayMode == DisplayMode::Pictures;
+}
+
+bool PlayerController::isPaused() const
+{
+    return playback_ && playback_->paused;
+}
+
+bool PlayerController::isSeekPending() const
+{
+    return playback_ && playback_->seekRequest;
+}
+
+bool PlayerController::hasEnded() const
+{
+    return playback_ && playback_->ended;
+}
+
+PlaybackReadings PlayerController::readings() const
+{
+    PlaybackReadings readings;
+    if (!playback_ || !sync_)
+        return readings;
+    const SyncState& sync = *sync_;
+    readings.startTime = sync.startTime;
+    readings.audioClock = sync.audioClock.read();
+    readings.audioClockPts = sync.audioClock.pts();
+    readings.videoClock = sync.videoClock.read();
+    readings.videoClockPts = sync.videoClock.pts();
+    readings.masterClock = sync.masterClock();
+    readings.videoClockSerial = sync.videoClock.serial();
+    readings.audioClockPaused = sync.audioClock.isPaused();
+    readings.videoClockPaused = sync.videoClock.isPaused();
+    readings.externalClockPaused = sync.externalClock.isPaused();
+    readings.inputPaused = playback_->inputPaused;
+    readings.videoQueueSerial = playback_->videoQueue.serial();
+    if (const FrameTiming* timing = sync.frameTiming.load()) {
+        readings.picturePipeline = true;
+        readings.picturesDrawn = timing->drawnCount;
+        readings.picturesLate = timing->lateCount;
+        readings.drawnSerial = timing->drawnSerial;
+    }
+    readings.waveformWriteIndex = sync.sampleRing.writeIndex;
+    const DriftAverager* averager = sync.averager.load();
+    readings.audioCorrected = averager != nullptr;
+    readings.audioCorrectedAgainstTheseClocks = averager && averager->syncState == &sync;
+    return readings;
+}
+
 void PlayerController::setVolume(int volume)
 {
     if (audioOutput_)
@@ -282,7 +331,6 @@ void PlayerController::startPlayback(bool ended)
         shareDeviceFormat();
         videoOutput_->configure(*playback_, *sync_);
     }
-    audioOutput_->paused = paused_.load();
     silenceUnplayableAudio();
     outputsConfigured_ = true;
     playback_->wake.notify();
@@ -400,7 +448,7 @@ void PlayerController::stop()
         playback_->abortRequest = true;
     // Silent at once, while the threads are still being joined.
     if (audioOutput_)
-        audioOutput_->paused = true;
+        audioOutput_->silenced = true;
     if (worker_.joinable())
         worker_.join();
     lastReportedSecond_ = -1;
@@ -416,7 +464,6 @@ void PlayerController::stop()
     }
     sync_.reset();
     PlaybackState::close(playback_);
-    paused_ = false;
     if (sdlInitialised) {
         SDL_Quit();
         sdlInitialised = false;

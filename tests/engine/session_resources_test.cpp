@@ -2,7 +2,6 @@
 // resume and stop, the process holds the descriptors and threads it held before the first.
 #include <gtest/gtest.h>
 
-#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/waiting.h"
 
@@ -10,6 +9,7 @@ namespace movira::testing {
 namespace {
 
 constexpr int Cycles = 20;
+constexpr int MediaSeconds = 5;  // h264_aac.mp4's length: the slider's range
 
 TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycles)
 {
@@ -18,12 +18,12 @@ TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycle
     for (int cycle = 0; cycle < Cycles; ++cycle) {
         ASSERT_EQ(player_.open(mediaPath("h264_aac.mp4"), DisplayMode::Automatic), 1);
         log_.clear();
-        player_.resume();
+        player_.setPaused(Paused::No);
         ASSERT_TRUE(log_.waitFor([](const Report&) { return true; }, 10s)) << "cycle " << cycle << " never played";
-        seekToSecond(*player_.playback(), 3);
+        player_.seekTo(3, MediaSeconds);
         ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 10s)) << "cycle " << cycle;
-        player_.pause();
-        player_.resume();
+        player_.setPaused(Paused::Yes);
+        player_.setPaused(Paused::No);
         player_.stop();
     }
     EXPECT_TRUE(test::threadCountFallsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
