@@ -1,10 +1,14 @@
 #include "bench/playback_probe.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "bench/bench_clock.h"
+#include "bench/process_memory.h"
 #include "engine/sync/frame_timing.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/seek_request.h"
@@ -69,13 +73,23 @@ double timeFirstPicture(PlayerController& player)
 
 void playToTheEnd(PlayerController& player, const EndWatch& watch, PlaybackFigures& figures, double start)
 {
+    std::optional<PlayerUsage> steadyFrom;
+    double steadyStart = 0;
     while (!watch.ended && wallSeconds() - start < GiveUpSeconds) {
         std::this_thread::sleep_for(20ms);
         if (wallSeconds() - start < SteadyAfterSeconds)
             continue;
+        if (!steadyFrom) {
+            steadyFrom = PlayerUsage::now();
+            steadyStart = wallSeconds();
+        }
         const double difference = player.sync()->audioClock.read() - player.sync()->videoClock.read();
         if (!std::isnan(difference))
             figures.audioMinusVideoMs.push_back(difference * 1000.0);
+    }
+    if (steadyFrom) {
+        figures.steadyCpuSeconds = PlayerUsage::now().cpu - steadyFrom->cpu;
+        figures.steadySeconds = wallSeconds() - steadyStart;
     }
 }
 
@@ -118,6 +132,7 @@ void measurePause(PlayerController& player, PlaybackFigures& figures)
 PlaybackFigures measurePlayback(const std::string& path, int width, int height, bool withSeeks)
 {
     PlaybackFigures figures;
+    resetResidentPeak();
     EndWatch watch;
     PlayerController player;
     player.setWindowSizeQuery([width, height] { return WindowSize{width, height}; });
@@ -139,13 +154,13 @@ PlaybackFigures measurePlayback(const std::string& path, int width, int height, 
         figures.drawnPictures = timing->drawnCount;
         figures.latePictures = timing->lateCount;
     }
-    figures.peakResidentMiB = peakResidentMiB();
+    figures.peakResidentMiB = residentPeakMiB(getpid()).value_or(0.0);
 
     if (withSeeks) {
         player.play();
         timeSeeks(player, figures);
         measurePause(player, figures);
-        figures.peakResidentAfterSeeksMiB = peakResidentMiB();
+        figures.peakResidentAfterSeeksMiB = residentPeakMiB(getpid()).value_or(0.0);
     }
     player.stop();
     return figures;

@@ -14,6 +14,7 @@ namespace movira {
 // The filter pictures are scaled with; chosen by the engine benchmark's comparison of cost and
 // fidelity against an area-averaged reference.
 inline constexpr int ScaleFilter = SWS_BILINEAR;
+inline constexpr const char* ScaleFilterName = "swscale bilinear";
 
 // The pixel format swscale should be told for `format`, and whether its samples use the full
 // 0-255 range: the deprecated full-range ("J") formats become their plain twins with the range
