@@ -1,11 +1,12 @@
 #include "bench/loop_filter_skip.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "bench/bench_clock.h"
 #include "engine/core/av_handles.h"
 #include "engine/video/display_rect.h"
 #include "engine/video/picture_scaler.h"
@@ -56,12 +57,20 @@ public:
     }
 
 private:
+    // The thread's own clock: exact at the scale of one call, where getrusage is not.
+    static double threadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + now.tv_nsec / 1e9;
+    }
+
     template <typename Call>
     int timed(Call call)
     {
-        const double before = threadUsage().cpuSeconds;
+        const double before = threadCpuSeconds();
         const int result = call();
-        cpu_ += threadUsage().cpuSeconds - before;
+        cpu_ += threadCpuSeconds() - before;
         return result;
     }
 
