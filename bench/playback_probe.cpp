@@ -1,10 +1,14 @@
 #include "bench/playback_probe.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "bench/bench_clock.h"
+#include "bench/process_memory.h"
 #include "engine/player/player_controller.h"
 
 namespace movira::bench {
@@ -61,14 +65,24 @@ double timeFirstPicture(PlayerController& player)
 
 void playToTheEnd(PlayerController& player, const EndWatch& watch, PlaybackFigures& figures, double start)
 {
+    std::optional<PlayerUsage> steadyFrom;
+    double steadyStart = 0;
     while (!watch.ended && wallSeconds() - start < GiveUpSeconds) {
         std::this_thread::sleep_for(20ms);
         if (wallSeconds() - start < SteadyAfterSeconds)
             continue;
+        if (!steadyFrom) {
+            steadyFrom = PlayerUsage::now();
+            steadyStart = wallSeconds();
+        }
         const PlaybackReadings now = player.readings();
         const double difference = now.audioClock - now.videoClock;
         if (!std::isnan(difference))
             figures.audioMinusVideoMs.push_back(difference * 1000.0);
+    }
+    if (steadyFrom) {
+        figures.steadyCpuSeconds = PlayerUsage::now().cpu - steadyFrom->cpu;
+        figures.steadySeconds = wallSeconds() - steadyStart;
     }
 }
 
@@ -110,6 +124,7 @@ void measurePause(PlayerController& player, PlaybackFigures& figures)
 PlaybackFigures measurePlayback(const std::string& path, int width, int height, bool withSeeks)
 {
     PlaybackFigures figures;
+    resetResidentPeak();
     EndWatch watch;
     PlayerController player;
     player.setWindowSizeQuery([width, height] { return WindowSize{width, height}; });
@@ -131,13 +146,13 @@ PlaybackFigures measurePlayback(const std::string& path, int width, int height, 
         figures.drawnPictures = now.picturesDrawn;
         figures.latePictures = now.picturesLate;
     }
-    figures.peakResidentMiB = peakResidentMiB();
+    figures.peakResidentMiB = residentPeakMiB(getpid()).value_or(0.0);
 
     if (withSeeks) {
         player.play();
         timeSeeks(player, static_cast<int>(watch.duration), figures);
         measurePause(player, figures);
-        figures.peakResidentAfterSeeksMiB = peakResidentMiB();
+        figures.peakResidentAfterSeeksMiB = residentPeakMiB(getpid()).value_or(0.0);
     }
     player.stop();
     return figures;

@@ -163,8 +163,13 @@ bool PictureDecoder::queueReadyPictures(int serial)
         const bool room = waitForTheOutput()
                           && pipeline_.pictures.waitForRoom(state_.videoQueue,
                                                             pictureRefillMark(slowestDecode_, pictureSeconds_));
-        if (room)
+        if (room) {
+            const PictureSlot& slot = pipeline_.pictures.writeSlot();
             sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);
+            // Read by the decoder at each picture; the window's size may change while playing.
+            if (slot.overlay)
+                codec_->skip_loop_filter = loopFilterSkip(slot.overlay->h, frame.height);
+        }
         av_frame_unref(&frame);
         if (!room)
             return false;
@@ -211,6 +216,12 @@ int pictureRefillMark(double slowestDecodeSeconds, double pictureSeconds)
         return PictureRingLimit - 1;
     const double covered = std::ceil(slowestDecodeSeconds / pictureSeconds) + 1;
     return covered < PictureRingLimit - 1 ? int(covered) : PictureRingLimit - 1;
+}
+
+AVDiscard loopFilterSkip(int shownHeight, int pictureHeight)
+{
+    const bool shrunkToAThird = shownHeight > 0 && int64_t{shownHeight} * 3 <= pictureHeight;
+    return shrunkToAThird ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
