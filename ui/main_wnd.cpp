@@ -25,6 +25,7 @@
 #include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
+#include "ui/player_messages.h"
 #include "ui/uf_video.h"
 
 extern "C" {
@@ -38,14 +39,6 @@ extern "C" {
 namespace movira {
 
 namespace {
-
-// A player report handed to the window thread: wParam its kind, lParam its time in milliseconds.
-// Posting keeps the reports in the order they were made.
-constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
-// The engine's open, running off the window thread, is over.
-constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 70;
-// The engine stopped on a thread of its own after the close: wParam the PreviewResult.
-constexpr platform::MessageId WM_PLAYER_STOPPED = platform::WM_APP + 71;
 
 constexpr std::uint32_t VideoWindowStyle =
     toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;

@@ -1,9 +1,9 @@
 #include "ui/medio_end_shade_wnd.h"
 
-#include "app/host_link.h"
 #include "platform/posted_messages.h"
 #include "platform/window_relations.h"
 #include "toolkit/control.h"
+#include "ui/player_messages.h"
 
 namespace movira {
 
