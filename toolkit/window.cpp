@@ -474,68 +474,102 @@ void Window::handleEvent(const XEvent& event)
 {
     switch (event.type) {
     case Expose:
-        dirty_ = true;
-        break;
+        return invalidate();
     case MapNotify:
-        mapped_ = true;
-        dirty_ = true;
-        placeShadow();
-        break;
+        return onMap();
     case UnmapNotify:
-        mapped_ = false;
-        if (shadow_)
-            shadow_->hide();
-        break;
+        return onUnmap();
     case ConfigureNotify:
-        onConfigure(event);
-        break;
+        return onConfigure(event);
     case DestroyNotify:
-        if (event.xdestroywindow.window == handle_ && surface_) {
-            surface_->forget();
-            destroy();
-        }
-        break;
+        return onDestroyed(event);
     case ButtonPress:
-        onButtonPress(event);
-        break;
+        return onButtonPress(event);
     case KeyPress:
-        if (auto key = platform::keyStrokeOf(event))
-            keyDown(*key);
-        break;
+        return onKeyPress(event);
     case MotionNotify:
-        if (drag_->active()) {
-            drag_->move({event.xmotion.x_root, event.xmotion.y_root});
-        } else {
-            Point p = toClient(event.xmotion.x, event.xmotion.y);
-            pointer_->move(p);
-            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, p, false);
-            handleMessage(WM_MOUSEMOVE, 0, std::intptr_t((p.y << 16) | (p.x & 0xFFFF)));
-        }
-        break;
+        return onMotion(event);
     case ButtonRelease:
-        if (event.xbutton.button != Button1)
-            break;
-        if (drag_->active())
-            drag_->end();
-        else
-            pointer_->release(toClient(event.xbutton.x, event.xbutton.y));
-        break;
+        return onButtonRelease(event);
     case LeaveNotify:
-        pointer_->leave();
-        hideTooltip();
-        tooltipControl_ = nullptr;
-        break;
+        return onLeave();
     case PropertyNotify:
-        if (platform::isStateChange(event))
-            updateMaximizedFromProperty();
-        break;
+        return onPropertyChange(event);
     case ClientMessage:
-        if (platform::isCloseRequest(event))
-            handleMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
-        break;
+        return onClientMessage(event);
     default:
-        break;
+        return;
     }
+}
+
+void Window::onMap()
+{
+    mapped_ = true;
+    dirty_ = true;
+    placeShadow();
+}
+
+void Window::onUnmap()
+{
+    mapped_ = false;
+    if (shadow_)
+        shadow_->hide();
+}
+
+// The X window is gone from the server already (with its parent, say): only our side is left to
+// free.
+void Window::onDestroyed(const XEvent& event)
+{
+    if (event.xdestroywindow.window != handle_ || !surface_)
+        return;
+    surface_->forget();
+    destroy();
+}
+
+void Window::onKeyPress(const XEvent& event)
+{
+    if (auto key = platform::keyStrokeOf(event))
+        keyDown(*key);
+}
+
+void Window::onMotion(const XEvent& event)
+{
+    const XMotionEvent& motion = event.xmotion;
+    if (drag_->active())
+        return drag_->move({motion.x_root, motion.y_root});
+    Point p = toClient(motion.x, motion.y);
+    pointer_->move(p);
+    updateTooltip({motion.x_root, motion.y_root}, p, false);
+    handleMessage(WM_MOUSEMOVE, 0, std::intptr_t((p.y << 16) | (p.x & 0xFFFF)));
+}
+
+void Window::onButtonRelease(const XEvent& event)
+{
+    if (event.xbutton.button != Button1)
+        return;
+    if (drag_->active())
+        drag_->end();
+    else
+        pointer_->release(toClient(event.xbutton.x, event.xbutton.y));
+}
+
+void Window::onLeave()
+{
+    pointer_->leave();
+    hideTooltip();
+    tooltipControl_ = nullptr;
+}
+
+void Window::onPropertyChange(const XEvent& event)
+{
+    if (platform::isStateChange(event))
+        updateMaximizedFromProperty();
+}
+
+void Window::onClientMessage(const XEvent& event)
+{
+    if (platform::isCloseRequest(event))
+        handleMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
 }
 
 bool Window::isDoubleClick(const XEvent& press)

@@ -148,8 +148,18 @@ private:
     void setMaximized(bool maximized);
     void applyMaximized(bool maximized);
     void updateMaximizedFromProperty();
+    // One handler per kind of X event.
+    void onMap();
+    void onUnmap();
     void onConfigure(const XEvent& event);
+    void onDestroyed(const XEvent& event);
     void onButtonPress(const XEvent& event);
+    void onButtonRelease(const XEvent& event);
+    void onKeyPress(const XEvent& event);
+    void onMotion(const XEvent& event);
+    void onLeave();
+    void onPropertyChange(const XEvent& event);
+    void onClientMessage(const XEvent& event);
     Point toClient(int x, int y) const;
     // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
     void updateTooltip(Point rootPointer, Point clientPointer, bool pressed);
