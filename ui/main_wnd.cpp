@@ -36,11 +36,8 @@ namespace movira {
 
 namespace {
 
-constexpr std::uint32_t VideoWindowStyle =
-    toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;
-constexpr std::uint32_t VideoWindowExStyle = toolkit::WS_EX_APPWINDOW | toolkit::WS_EX_STATICEDGE;
-constexpr std::uint32_t OverlayStyle = toolkit::WS_POPUPWINDOW | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS |
-                                       toolkit::WS_CLIPCHILDREN | toolkit::WS_DLGFRAME;
+constexpr std::uint32_t VideoWindowStyle = toolkit::WS_CHILD | toolkit::WS_VISIBLE;
+constexpr std::uint32_t OverlayStyle = toolkit::WS_POPUP | toolkit::WS_VISIBLE;
 
 void initialiseMediaLibraryOnce()
 {
@@ -195,7 +192,7 @@ void CMainWnd::createVideoWindow()
                 fullScreen_->pointerMoved();
         },
         [this] { toggleFullScreen(); });
-    videoWindow_->create(handle(), "", VideoWindowStyle, VideoWindowExStyle);
+    videoWindow_->create(handle(), "", VideoWindowStyle, 0);
     showVideoWindow(false);
 }
 

@@ -61,7 +61,7 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
     CXMLWnd video("UFVideo.xml");
     ASSERT_TRUE(video.create(main.handle(), "", toolkit::WS_CHILD | toolkit::WS_VISIBLE, 0));
     CXMLWnd overlay("preview/MedioEndShadeWnd.xml");
-    ASSERT_TRUE(overlay.create(main.handle(), "", toolkit::WS_POPUPWINDOW | toolkit::WS_VISIBLE,
+    ASSERT_TRUE(overlay.create(main.handle(), "", toolkit::WS_POPUP | toolkit::WS_VISIBLE,
                                toolkit::WS_EX_TOOLWINDOW));
     expectControls(overlay, {CMedioEndShadeWnd::ReplayButtonName});
 
