@@ -14,16 +14,17 @@ fi
 unformatted=0
 changed_lines=0
 for file in "${files[@]}"; do
-  lines=$(clang-format --style=file "$file" | diff "$file" - | grep -c '^<' || true)
+  # Lines that would go and lines that would come, as diff counts them.
+  lines=$(clang-format --style=file "$file" | diff "$file" - | grep -c '^[<>]' || true)
   if [ "$lines" -gt 0 ]; then
-    echo "$file: $lines line(s) to reformat"
+    echo "$file: $lines line(s) of difference"
     unformatted=$((unformatted + 1))
     changed_lines=$((changed_lines + lines))
   fi
 done
 
 if [ "$unformatted" -gt 0 ]; then
-  echo "check-format: $unformatted of ${#files[@]} files ($changed_lines lines) differ from .clang-format; run scripts/format.sh" >&2
+  echo "check-format: $unformatted of ${#files[@]} files ($changed_lines lines of difference) differ from .clang-format; run scripts/format.sh" >&2
   exit 1
 fi
 echo "check-format: all ${#files[@]} files formatted"
