@@ -24,7 +24,8 @@ for file in "${files[@]}"; do
 done
 
 if [ "$unformatted" -gt 0 ]; then
-  echo "check-format: $unformatted of ${#files[@]} files ($changed_lines lines of difference) differ from .clang-format; run scripts/format.sh" >&2
+  echo "check-format: $unformatted of ${#files[@]} files ($changed_lines lines of difference) differ from" \
+       ".clang-format; run scripts/format.sh" >&2
   exit 1
 fi
 echo "check-format: all ${#files[@]} files formatted"
