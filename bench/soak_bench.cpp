@@ -19,7 +19,7 @@
 
 #include "engine/player/player_controller.h"
 #include "platform/process_snapshot.h"
-#include "tests/support/process_census.h"
+#include "tools/process_census/process_census.h"
 
 extern char** environ;
 
@@ -72,7 +72,7 @@ struct Census {
 
 Census census()
 {
-    return {test::residentMiB(), test::openDescriptors(), test::threadCount()};
+    return {census::residentMiB(), census::openDescriptors(), census::threadCount()};
 }
 
 // One cycle; false when a step did not happen within its deadline.

@@ -324,7 +324,7 @@ class StopAtAnyMoment : public PlayerTest, public ::testing::WithParamInterface<
 TEST_P(StopAtAnyMoment, JoinsEveryThread)
 {
     // Stopping also ends SDL, and with it SDL's own threads.
-    const int threadsBefore = test::threadCount();
+    const int threadsBefore = census::threadCount();
     start("video_audio_subs.mkv");
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
     player_.setPaused(Paused::Yes);
@@ -333,7 +333,7 @@ TEST_P(StopAtAnyMoment, JoinsEveryThread)
     EXPECT_FALSE(player_.isRunning());
     EXPECT_FALSE(player_.hasFile());
     EXPECT_TRUE(test::threadCountFallsTo(threadsBefore))
-        << test::threadCount() << " threads, " << threadsBefore << " before playing";
+        << census::threadCount() << " threads, " << threadsBefore << " before playing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, StopAtAnyMoment, ::testing::Values(0, 5, 60, 400, 1500));

@@ -13,8 +13,8 @@ constexpr int MediaSeconds = 5;  // h264_aac.mp4's length: the slider's range
 
 TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycles)
 {
-    const int descriptors = test::openDescriptors();
-    const int threads = test::threadCount();
+    const int descriptors = census::openDescriptors();
+    const int threads = census::threadCount();
     for (int cycle = 0; cycle < Cycles; ++cycle) {
         ASSERT_EQ(player_.open(mediaPath("h264_aac.mp4"), DisplayMode::Automatic), 1);
         log_.clear();
@@ -26,9 +26,9 @@ TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycle
         player_.setPaused(Paused::No);
         player_.stop();
     }
-    EXPECT_TRUE(test::threadCountFallsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
-    EXPECT_TRUE(test::countReturnsTo(test::openDescriptors, descriptors))
-        << test::openDescriptors() << " descriptors, " << descriptors << " before";
+    EXPECT_TRUE(test::threadCountFallsTo(threads)) << census::threadCount() << " threads, " << threads << " before";
+    EXPECT_TRUE(test::countReturnsTo(census::openDescriptors, descriptors))
+        << census::openDescriptors() << " descriptors, " << descriptors << " before";
 }
 
 }  // namespace
