@@ -27,7 +27,6 @@
 #include "ui/uf_video.h"
 
 extern "C" {
-#include <libavformat/avformat.h>
 }
 
 #include <cmath>
