@@ -26,9 +26,6 @@
 #include "ui/player_messages.h"
 #include "ui/uf_video.h"
 
-extern "C" {
-}
-
 #include <cmath>
 
 namespace movira {
