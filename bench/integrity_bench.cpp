@@ -1,17 +1,22 @@
 // The integrity check of long full-HD files: the time from the start of the check to its first
 // verdict (from the key frames) and to its final one, while the file plays headless through the
 // player controller, beside a floor measured in the same run: the same check on an idle player at
-// normal priority. Prints figures; asserts nothing.
+// normal priority. Then the cost of each reading of the pass at 1080p and 4K, CPU and peak memory,
+// beside a plain decode of the same file on one thread. Prints figures; asserts nothing.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "bench/bench_clock.h"
 #include "bench/bench_media.h"
+#include "engine/core/av_headers.h"
+#include "engine/integrity/integrity_pass.h"
 #include "engine/integrity/integrity_scan.h"
 #include "engine/player/player_controller.h"
 
@@ -21,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* LongFiles[] = {"long_1min_1080p.mp4", "long_10min_1080p.mp4"};
+constexpr const char* CostFiles[] = {"bench_1080p_camera.mp4", "bench_2160p_h264.mp4"};
 constexpr double GiveUpSeconds = 120.0;
 
 struct ScanTimes {
@@ -79,10 +85,105 @@ void measure(const std::string& path)
     player.stop();
 }
 
+// A figure of /proc/self/status, in KiB.
+long statusKib(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+struct Cost {
+    double cpuSeconds;
+    long peakKib;  // above the resident memory at the start
+};
+
+// Runs `work` on this thread and measures its CPU and the peak of resident memory it adds (the
+// kernel's peak mark is reset first).
+Cost costOf(const std::function<void()>& work)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKib("VmRSS");
+    const double cpuStart = threadUsage().cpuSeconds;
+    work();
+    return {threadUsage().cpuSeconds - cpuStart, statusKib("VmHWM") - before};
+}
+
+// Every frame of the best video and audio streams decoded on one thread, nothing converted: the floor.
+void decodePlainly(const std::string& path)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return;
+    avformat_find_stream_info(input, nullptr);
+    AVCodecContext* codecs[2] = {};
+    int streams[2] = {av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
+                      av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)};
+    for (int i = 0; i < 2; ++i) {
+        if (streams[i] < 0)
+            continue;
+        const AVCodecParameters* parameters = input->streams[streams[i]]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        codecs[i] = avcodec_alloc_context3(decoder);
+        avcodec_parameters_to_context(codecs[i], parameters);
+        codecs[i]->thread_count = 1;
+        avcodec_open2(codecs[i], decoder, nullptr);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [frame](AVCodecContext* codec, const AVPacket* sent) {
+        avcodec_send_packet(codec, sent);
+        while (avcodec_receive_frame(codec, frame) >= 0)
+            av_frame_unref(frame);
+    };
+    while (av_read_frame(input, packet) >= 0) {
+        for (int i = 0; i < 2; ++i)
+            if (codecs[i] && packet->stream_index == streams[i])
+                drain(codecs[i], packet);
+        av_packet_unref(packet);
+    }
+    for (AVCodecContext*& codec : codecs) {
+        if (codec)
+            drain(codec, nullptr);
+        avcodec_free_context(&codec);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+}
+
+void passOnce(const std::string& path, IntegrityPass::Depth depth)
+{
+    const std::atomic<bool> stop{false};
+    IntegrityPass pass(path, stop);
+    pass.run(depth, [](int) { return true; });
+}
+
+void measureCost(const std::string& path)
+{
+    std::printf("%s\n", path.c_str());
+    const Cost floor = costOf([&] { decodePlainly(path); });
+    std::printf("  %-46s CPU %6.2f s, peak memory +%6.1f MiB\n", "floor: plain decode, one thread", floor.cpuSeconds,
+                floor.peakKib / 1024.0);
+    const Cost keys = costOf([&] { passOnce(path, IntegrityPass::Depth::KeyFrames); });
+    std::printf("  %-46s CPU %6.2f s, peak memory +%6.1f MiB\n", "pass: key frames and every audio frame",
+                keys.cpuSeconds, keys.peakKib / 1024.0);
+    const Cost all = costOf([&] { passOnce(path, IntegrityPass::Depth::AllFrames); });
+    std::printf("  %-46s CPU %6.2f s, peak memory +%6.1f MiB\n", "pass: every frame", all.cpuSeconds,
+                all.peakKib / 1024.0);
+}
+
 }  // namespace
 
 int run(const std::string& folder)
 {
+    if (!haveMedia(folder, {CostFiles[0], CostFiles[1]}, "--bench", "integrity_bench"))
+        return 1;
+    std::printf("Cost of the integrity pass beside a plain decode (each on this thread, one after the other)\n");
+    for (const char* file : CostFiles)
+        measureCost(folder + "/" + file);
     if (!haveMedia(folder, {LongFiles[0], LongFiles[1]}, "--long", "integrity_bench"))
         return 1;
     setenv("SDL_VIDEODRIVER", "dummy", 1);

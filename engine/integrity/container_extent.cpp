@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace movira {
@@ -168,6 +169,91 @@ ContainerExtent riffExtent(FileBytes& file)
     return compare(8 + std::int64_t(size), file.size());
 }
 
+// The last page that starts within this many bytes of the end is looked at.
+constexpr std::size_t LastPageSearch = 70 * 1024;
+
+// A page: "OggS", version, flags, granule, serial, sequence, checksum, segment count, then the
+// segments' lengths. The last page of a whole stream carries the end-of-stream flag; a cut file
+// ends inside a page or lacks the flag.
+ContainerExtent oggExtent(FileBytes& file)
+{
+    constexpr std::size_t PageHeader = 27, SegmentCountAt = 26;
+    constexpr std::uint8_t EndOfStream = 0x04;
+    const std::int64_t from = std::max<std::int64_t>(0, file.size() - std::int64_t(LastPageSearch));
+    const std::vector<std::uint8_t> tail = file.read(from, LastPageSearch);
+    const std::string capture = "OggS";
+    for (std::size_t at = tail.size() >= PageHeader ? tail.size() - PageHeader + 1 : 0; at-- > 0;) {
+        if (!std::equal(capture.begin(), capture.end(), tail.begin() + std::ptrdiff_t(at)) || tail[at + 4] != 0)
+            continue;
+        const std::size_t segments = tail[at + SegmentCountAt];
+        std::int64_t pageEnd = from + std::int64_t(at + PageHeader + segments);
+        if (at + PageHeader + segments > tail.size())
+            return ContainerExtent::Cut;
+        for (std::size_t i = 0; i < segments; ++i)
+            pageEnd += tail[at + PageHeader + i];
+        if (pageEnd > file.size())
+            return ContainerExtent::Cut;
+        // Lost clusters after the last page are no cut: the file holds all its bytes.
+        if (file.size() - pageEnd >= std::int64_t(SlackBytes))
+            return ContainerExtent::Unknown;
+        return (tail[at + 5] & EndOfStream) ? ContainerExtent::Whole : ContainerExtent::Cut;
+    }
+    return ContainerExtent::Unknown;
+}
+
+// From the last pack header on, start codes follow one another: packets with their lengths, until
+// the end code. A cut file ends inside a packet.
+ContainerExtent programStreamExtent(FileBytes& file)
+{
+    constexpr std::uint8_t Pack = 0xBA, End = 0xB9, FirstStream = 0xBB;
+    constexpr std::size_t Mpeg1Pack = 12, Mpeg2Pack = 14;
+    const std::int64_t from = std::max<std::int64_t>(0, file.size() - std::int64_t(LastPageSearch));
+    const std::vector<std::uint8_t> tail = file.read(from, LastPageSearch);
+    auto startCode = [&](std::size_t at) {
+        return at + 4 <= tail.size() && tail[at] == 0 && tail[at + 1] == 0 && tail[at + 2] == 1 ? int(tail[at + 3]) : -1;
+    };
+    std::size_t at = tail.size() >= 4 ? tail.size() - 4 + 1 : 0;
+    while (at-- > 0 && startCode(at) != Pack) {
+    }
+    if (startCode(at) != Pack)
+        return ContainerExtent::Unknown;
+    const bool mpeg2 = at + 4 < tail.size() && (tail[at + 4] & 0xC0) == 0x40;
+    if (mpeg2 && at + Mpeg2Pack > tail.size())
+        return ContainerExtent::Cut;
+    at += mpeg2 ? Mpeg2Pack + (tail[at + Mpeg2Pack - 1] & 0x07) : Mpeg1Pack;
+    while (at < tail.size()) {
+        const int code = startCode(at);
+        if (code == End)
+            return ContainerExtent::Whole;
+        if (code < FirstStream)
+            return at + 4 > tail.size() ? ContainerExtent::Cut : ContainerExtent::Unknown;
+        if (at + 6 > tail.size())
+            return ContainerExtent::Cut;
+        at += 6 + (std::size_t(tail[at + 4]) << 8 | tail[at + 5]);
+    }
+    return at == tail.size() ? ContainerExtent::Whole : ContainerExtent::Cut;
+}
+
+// The header's file properties state the size of the whole file.
+ContainerExtent asfExtent(FileBytes& file)
+{
+    constexpr std::uint8_t FileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                                 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    constexpr std::size_t HeaderSearch = 64 * 1024, FileSizeAt = 40;
+    const std::vector<std::uint8_t> head = file.read(0, HeaderSearch);
+    const auto found = std::search(head.begin(), head.end(), std::begin(FileProperties), std::end(FileProperties));
+    const std::size_t at = std::size_t(found - head.begin());
+    if (found == head.end() || at + FileSizeAt + 8 > head.size())
+        return ContainerExtent::Unknown;
+    std::uint64_t size = 0;
+    for (int i = 7; i >= 0; --i)
+        size = size << 8 | head[at + FileSizeAt + std::size_t(i)];
+    // Live recordings leave it 0.
+    if (size == 0 || size > std::uint64_t(INT64_MAX))
+        return ContainerExtent::Unknown;
+    return compare(std::int64_t(size), file.size());
+}
+
 }  // namespace
 
 ContainerExtent containerExtent(const std::string& path, const std::string& formatName)
@@ -183,6 +269,12 @@ ContainerExtent containerExtent(const std::string& path, const std::string& form
         return boxesExtent(file);
     if (formatName == "wav" || formatName == "avi")
         return riffExtent(file);
+    if (formatName == "ogg")
+        return oggExtent(file);
+    if (formatName == "mpeg")
+        return programStreamExtent(file);
+    if (formatName == "asf")
+        return asfExtent(file);
     return ContainerExtent::Unknown;
 }
 
@@ -211,6 +303,36 @@ double waveStatedSeconds(const std::string& path)
         at += ChunkHeader + std::int64_t(size) + (size & 1);
     }
     return 0;
+}
+
+double aviStatedSeconds(const std::string& path)
+{
+    // "RIFF", size, "AVI ", "LIST", size, "hdrl", "avih", size, then the frame interval in
+    // microseconds and, four fields later, the frame count.
+    constexpr std::size_t MainHeader = 32, IntervalAt = 32, FramesAt = 48;
+    FileBytes file(path);
+    const std::vector<std::uint8_t> header = file.read(0, FramesAt + 4);
+    if (header.size() < FramesAt + 4 || std::string(header.begin(), header.begin() + 4) != "RIFF" ||
+        std::string(header.begin() + 8, header.begin() + 12) != "AVI " ||
+        std::string(header.begin() + 24, header.begin() + MainHeader - 4) != "avih")
+        return 0;
+    return double(littleEndian32(&header[IntervalAt])) * littleEndian32(&header[FramesAt]) / 1e6;
+}
+
+std::int64_t trailingZeroBytes(const std::string& path)
+{
+    constexpr std::int64_t Block = 64 * 1024;
+    FileBytes file(path);
+    std::int64_t end = file.size();
+    while (end > 0) {
+        const std::int64_t from = std::max<std::int64_t>(0, end - Block);
+        const std::vector<std::uint8_t> bytes = file.read(from, std::size_t(end - from));
+        const auto lastData = std::find_if(bytes.rbegin(), bytes.rend(), [](std::uint8_t byte) { return byte != 0; });
+        end -= lastData - bytes.rbegin();
+        if (lastData != bytes.rend() || bytes.empty())
+            break;
+    }
+    return std::max<std::int64_t>(0, file.size()) - end;
 }
 
 std::int64_t leadingTagsLength(const std::string& path)

@@ -13,13 +13,22 @@ enum class ContainerExtent {
 };
 
 // Reads the structure's length for the containers that state one: Matroska (its segment's size),
-// MP4/QuickTime (its top-level boxes), RIFF (WAV, AVI) and MPEG-TS (whole packets of fixed size).
+// MP4/QuickTime (its top-level boxes), RIFF (WAV, AVI), MPEG-TS (whole packets of fixed size), Ogg
+// (its last page whole and marked the end of its stream) and MPEG program streams (the last pack's
+// packets whole, or the end code).
 // `formatName` is the demuxer's name.
 ContainerExtent containerExtent(const std::string& path, const std::string& formatName);
 
 // The seconds of sound a WAV file's header states: its data chunk's size at the byte rate of its
 // format chunk; 0 when the file is no WAV or states neither.
 double waveStatedSeconds(const std::string& path);
+
+// The seconds of pictures an AVI's main header states: its frame count at its frame interval; 0 when
+// the file is no AVI or states neither.
+double aviStatedSeconds(const std::string& path);
+
+// How many zero bytes the file at `path` ends with.
+std::int64_t trailingZeroBytes(const std::string& path);
 
 // The length of the ID3v2 tags that the file at `path` starts with; 0 when it starts with none.
 std::int64_t leadingTagsLength(const std::string& path);

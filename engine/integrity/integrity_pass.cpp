@@ -6,6 +6,8 @@
 #include "engine/demux/input_opening.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace movira {
@@ -14,6 +16,14 @@ namespace {
 // A spot without a length of its own (a lost packet of unknown duration) still covers this much.
 constexpr double ShortestDamage = 0.04;
 constexpr int WholePermille = 1000;
+// Frames closer than this are back to back: timestamps are rounded to the container's time base,
+// pictures are reordered, and encoders start some streams a few frames late (priming).
+constexpr double CoverageSlack = 0.1;
+// More than this share of the file after the last packet that the demuxer found is lost data, not
+// an index or tags at the end.
+constexpr int LostTailDivisor = 8;
+// Every check the decoders have that does not change what they output.
+constexpr int ErrorChecks = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
 
 int stopRequested(void* opaque)
 {
@@ -63,6 +73,44 @@ const AVStream* onlyDataStream(const AVFormatContext* input)
     return only;
 }
 
+// A decoder of its own for the pass: one thread, no frame threads, every check on. Fails with
+// AVERROR_DECODER_NOT_FOUND when FFmpeg has no decoder for the codec.
+int openCheckingDecoder(AVFormatContext* input, int index, StreamDecoder& decoder)
+{
+    if (index < 0)
+        return AVERROR_STREAM_NOT_FOUND;
+    AVStream* stream = input->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return AVERROR_DECODER_NOT_FOUND;
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context)
+        return AVERROR(ENOMEM);
+    int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
+    if (result < 0)
+        return result;
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = 1;
+    context->err_recognition = ErrorChecks;
+    // The loop filter only smooths pictures; skipping it leaves every error visible.
+    context->skip_loop_filter = AVDISCARD_ALL;
+    if ((result = avcodec_open2(context.get(), codec, nullptr)) < 0)
+        return result;
+    stream->discard = AVDISCARD_DEFAULT;
+    decoder.stream = stream;
+    decoder.codec = std::move(context);
+    return 0;
+}
+
+// Demuxers of bare frames, which count the frames for their times instead of reading them.
+bool readsBareFrames(const AVInputFormat* format)
+{
+    static constexpr const char* BareFrameFormats[] = {"mp3", "aac", "ac3", "eac3", "dts", "loas",
+                                                        "h264", "hevc", "mpegvideo", "m4v"};
+    return std::any_of(std::begin(BareFrameFormats), std::end(BareFrameFormats),
+                       [format](const char* name) { return std::strcmp(format->name, name) == 0; });
+}
+
 // Raw samples and pictures may hold long runs of zeros (silence, black).
 bool zerosAreData(AVCodecID codec)
 {
@@ -101,6 +149,7 @@ IntegrityPass::~IntegrityPass() = default;
 
 UnplayableCause IntegrityPass::open(const std::string& path)
 {
+    path_ = path;
     fileSize_ = fileSize(path);
     if (fileSize_ == 0)
         return UnplayableCause::Empty;
@@ -109,6 +158,9 @@ UnplayableCause IntegrityPass::open(const std::string& path)
         return UnplayableCause::HeaderDestroyed;
     if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
         findings_.statedDuration = microsecondsToSeconds(input_->duration);
+    // Ogg states no duration: its demuxer reads one from the last page it finds.
+    durationFromData_ = input_->duration_estimation_method != AVFMT_DURATION_FROM_STREAM ||
+                        std::strcmp(input_->iformat->name, "ogg") == 0;
     if (input_->start_time != AV_NOPTS_VALUE)
         startTime_ = microsecondsToSeconds(input_->start_time);
     if (!hasMediaStream(input_.get()))
@@ -120,18 +172,26 @@ UnplayableCause IntegrityPass::open(const std::string& path)
 void IntegrityPass::measureBytes(const std::string& path)
 {
     findings_.extent = containerExtent(path, input_->iformat->name);
-    // The demuxer shortens a cut WAV's duration to the bytes present; its header still states the whole.
-    if (findings_.extent == ContainerExtent::Cut)
-        findings_.statedDuration = std::max(findings_.statedDuration, waveStatedSeconds(path));
+    if (findings_.extent == ContainerExtent::Cut) {
+        // A duration found at the end of the data is where the cut is: how much is lost is unknown.
+        if (durationFromData_)
+            findings_.statedDuration = 0;
+        // The demuxer shortens a cut WAV's or AVI's duration to the bytes present; their headers
+        // still state the whole.
+        findings_.statedDuration =
+            std::max({findings_.statedDuration, waveStatedSeconds(path), aviStatedSeconds(path)});
+    }
     dataStart_ = leadingTagsLength(path);
     // At or below this score the demuxer warns that it only guessed the format: the file's start
     // did not show it.
     startRecognised_ = input_->probe_score > AVPROBE_SCORE_RETRY;
+    namedFormat_ = input_->iformat->extensions && av_match_ext(path.c_str(), input_->iformat->extensions);
     if (!startRecognised_) {
         const std::int64_t zeros = zeroBytesFrom(path, dataStart_);
         zeroedHeadEnd_ = zeros >= std::int64_t(LostClusterBytes) ? dataStart_ + zeros : 0;
     }
-    if (const AVStream* only = onlyDataStream(input_.get())) {
+    const AVStream* only = onlyDataStream(input_.get());
+    if (only && readsBareFrames(input_->iformat)) {
         const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
         bytesPerSecond_ = double(std::max<std::int64_t>(0, bitRate)) / 8;
     }
@@ -142,17 +202,21 @@ UnplayableCause IntegrityPass::openTracks()
     AVFormatContext* input = input_.get();
     for (unsigned i = 0; i < input->nb_streams; ++i)
         input->streams[i]->discard = AVDISCARD_ALL;
+    bool decoderMissing = false;
     for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         Track track;
-        if (openStreamDecoder(input, chooseStream(input, type), track.decoder) < 0)
+        const int result = openCheckingDecoder(input, chooseStream(input, type), track.decoder);
+        decoderMissing = decoderMissing || result == AVERROR_DECODER_NOT_FOUND;
+        if (result < 0)
             continue;
         track.video = type == AVMEDIA_TYPE_VIDEO;
         track.zerosAreData = zerosAreData(track.decoder.codec->codec_id);
-        // The loop filter only smooths pictures; skipping it leaves every error visible.
-        track.decoder.codec->skip_loop_filter = AVDISCARD_ALL;
         tracks_.push_back(std::move(track));
     }
-    return tracks_.empty() ? UnplayableCause::NoDecoder : UnplayableCause::NoCause;
+    if (!tracks_.empty())
+        return UnplayableCause::NoCause;
+    // A decoder that exists but cannot start on what the header says has nothing it can decode.
+    return decoderMissing ? UnplayableCause::NoDecoder : UnplayableCause::NothingDecodes;
 }
 
 bool IntegrityPass::hasVideo() const
@@ -190,15 +254,83 @@ bool IntegrityPass::run(Depth depth, const Progress& progress)
             examine(*track, packet.get(), depth);
         av_packet_unref(packet.get());
         int permille = permilleRead();
-        if (permille != reported && !progress(reported = permille))
+        if (permille != reported && !progress(reported = permille)) {
+            settle(false);
             return false;
+        }
     }
-    if (stop_)
+    if (stop_) {
+        settle(false);
         return false;
+    }
     for (Track& track : tracks_)
-        decode(track, nullptr, findings_.dataEnd, findings_.dataEnd);
-    findings_.endReached = true;
+        decode(track, nullptr, packetsEnd_, packetsEnd_, depth);
+    settle(true);
     return true;
+}
+
+// Turns what each stream covered into damage: the time between its clean stretches, before the
+// first, and after the last where its packets go on without decoding. Where the pass read to the
+// end, the data ends with the last clean stretch of any stream, and whether the file goes on with
+// bytes that hold nothing is measured.
+void IntegrityPass::settle(bool reachedTheEnd)
+{
+    findings_.endReached = reachedTheEnd;
+    for (Track& track : tracks_) {
+        std::vector<TimeRange> covered = mergeRanges(std::move(track.covered), CoverageSlack);
+        track.covered.clear();
+        double from = 0;
+        for (const TimeRange& range : covered) {
+            if (range.start > from + CoverageSlack)
+                markDamage(from, range.start);
+            from = std::max(from, range.end);
+        }
+        if (reachedTheEnd && track.packetsEnd > from + CoverageSlack)
+            markDamage(from, track.packetsEnd);
+        if (reachedTheEnd && !covered.empty())
+            findings_.dataEnd = std::max(findings_.dataEnd, covered.back().end);
+    }
+    if (!reachedTheEnd || fileSize_ <= 0)
+        return;
+    const std::int64_t after = fileSize_ - lastPacketEnd_;
+    const bool zerosAreContent =
+        std::all_of(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.zerosAreData; });
+    const bool zeroedTail = !zerosAreContent && trailingZeroBytes(path_) >= std::int64_t(LostClusterBytes);
+    findings_.tailLost = zeroedTail || (after >= std::int64_t(LostClusterBytes) && after > fileSize_ / LostTailDivisor);
+    // A duration the demuxer took from the end of the data found is no measure of what was lost after it.
+    if (findings_.tailLost && durationFromData_ &&
+        findings_.statedDuration <= findings_.dataEnd + integrityTolerance(findings_.dataEnd))
+        findings_.statedDuration = 0;
+}
+
+void IntegrityPass::cover(Track& track, double start, double end)
+{
+    track.nextFrame = std::max(track.nextFrame, end);
+    if (!track.covered.empty()) {
+        TimeRange& last = track.covered.back();
+        if (start >= last.start - CoverageSlack && start <= last.end + CoverageSlack) {
+            last.start = std::min(last.start, start);
+            last.end = std::max(last.end, end);
+            return;
+        }
+    }
+    track.covered.push_back({start, end});
+}
+
+// A frame's length: its samples; a picture's, its packet's duration, but at least the stream's
+// picture interval (some muxers give every picture the length of one at another rate).
+double IntegrityPass::frameSeconds(const Track& track, const AVFrame* frame) const
+{
+    if (frame->nb_samples > 0 && frame->sample_rate > 0)
+        return double(frame->nb_samples) / frame->sample_rate;
+    return std::max(double(frame->pkt_duration) * av_q2d(track.decoder.stream->time_base), pictureInterval(track));
+}
+
+double IntegrityPass::pictureInterval(const Track& track) const
+{
+    const AVStream* stream = track.decoder.stream;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    return track.video && rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0;
 }
 
 int IntegrityPass::permilleRead() const
@@ -215,12 +347,18 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     // A packet without a time of its own follows the one before.
     double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : std::max(0.0, track.lastEnd);
     start += checkSkippedBytes(track, packet, start);
-    const double end = start + std::max(0.0, double(packet->duration) * av_q2d(timeBase));
-    if (packet->flags & AV_PKT_FLAG_CORRUPT)
+    const double end = start + std::max(double(packet->duration) * av_q2d(timeBase), pictureInterval(track));
+    packetsEnd_ = std::max(packetsEnd_, end);
+    track.packetsEnd = std::max(track.packetsEnd, end);
+    if (packet->pos >= 0)
+        lastPacketEnd_ = std::max(lastPacketEnd_, packet->pos + packet->size);
+    // Raw samples that the file ends inside are whole samples still; other packets the demuxer
+    // found damaged are lost.
+    if ((packet->flags & AV_PKT_FLAG_CORRUPT) && !track.zerosAreData)
         return markDamage(start, end);
-    findings_.dataEnd = std::max(findings_.dataEnd, end);
-    // A packet inside a zero-filled head: the demuxer guessed a format that reads the zeros as media.
-    if (packet->pos >= 0 && packet->pos < zeroedHeadEnd_)
+    // A packet inside a zero-filled head, of a format that is not the one the file is named for:
+    // the demuxer guessed a format that reads the zeros and what follows them as media.
+    if (packet->pos >= 0 && packet->pos < zeroedHeadEnd_ && !namedFormat_)
         findings_.zerosTakenForMedia = true;
     const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
     // Pictures before the first key frame lack what they are predicted from.
@@ -232,8 +370,11 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
         if (!track.zerosAreData && containsZeroRun(packet->data, std::size_t(packet->size), LostClusterBytes))
             markDamage(start, end);
     }
+    // Reading key frames only, the pictures take their time as far as their packets show.
+    if (track.video && depth == Depth::KeyFrames)
+        cover(track, start, end);
     if (!track.video || key || depth == Depth::AllFrames)
-        decode(track, packet, start, end);
+        decode(track, packet, start, end, depth);
 }
 
 // In a file of bare frames, each packet begins where the one before ended, and the bytes of an audio
@@ -267,9 +408,9 @@ double IntegrityPass::checkSkippedBytes(const Track& track, const AVPacket* pack
     if (lostBytes < std::int64_t(LostClusterBytes) || !wasBackToBack)
         return 0;
     const double lost = double(lostBytes) / bytesPerSecond_;
-    if (start - findings_.dataEnd > IntegrityToleranceSeconds)
+    if (start - packetsEnd_ > IntegrityToleranceSeconds)
         return 0;
-    markDamage(findings_.dataEnd, findings_.dataEnd + lost);
+    markDamage(packetsEnd_, packetsEnd_ + lost);
     timeShift_ += lost;
     return lost;
 }
@@ -287,26 +428,32 @@ void IntegrityPass::checkTimeline(Track& track, const AVPacket* packet, double s
     track.lastEnd = std::max(track.lastEnd, end);
 }
 
-void IntegrityPass::decode(Track& track, const AVPacket* packet, double start, double end)
+void IntegrityPass::decode(Track& track, const AVPacket* packet, double start, double end, Depth depth)
 {
     int result = avcodec_send_packet(track.decoder.codec.get(), packet);
     if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF)
         markDamage(start, end);
-    receiveFrames(track, start, end);
+    receiveFrames(track, start, end, depth);
 }
 
-void IntegrityPass::receiveFrames(Track& track, double packetStart, double packetEnd)
+// Each frame decoded without an error report covers its time; one with an error report is damaged.
+// Reading key frames only, the pictures' time is covered by their packets instead.
+void IntegrityPass::receiveFrames(Track& track, double packetStart, double packetEnd, Depth depth)
 {
     AVFrame* frame = frame_.get();
     AVCodecContext* codec = track.decoder.codec.get();
     const AVRational timeBase = track.decoder.stream->time_base;
+    const bool coversByFrames = !track.video || depth == Depth::AllFrames;
     int result;
     while ((result = avcodec_receive_frame(codec, frame)) >= 0) {
         const bool damaged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
-        if (damaged && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-            double start = seconds(frame->best_effort_timestamp, timeBase);
-            markDamage(start, start + std::max(0.0, double(frame->pkt_duration) * av_q2d(timeBase)));
-        }
+        const std::int64_t timestamp = frame->best_effort_timestamp;
+        const double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : track.nextFrame;
+        const double end = start + frameSeconds(track, frame);
+        if (damaged)
+            markDamage(start, end);
+        else if (coversByFrames)
+            cover(track, start, end);
         findings_.anyDecoded = findings_.anyDecoded || !damaged;
         av_frame_unref(frame);
     }
@@ -316,7 +463,7 @@ void IntegrityPass::receiveFrames(Track& track, double packetStart, double packe
 
 void IntegrityPass::markDamage(double start, double end)
 {
-    findings_.damage.push_back({start, std::max(end, start + ShortestDamage)});
+    findings_.damage.push_back({start, end > start ? end : start + ShortestDamage});
 }
 
 }  // namespace movira

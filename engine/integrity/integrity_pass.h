@@ -49,18 +49,27 @@ private:
         bool keySeen = false;
         std::int64_t lastDts = AV_NOPTS_VALUE;
         double lastEnd = -1;
+        // The media time that decoded cleanly (and, reading key frames only, that the pictures not
+        // decoded take), merged where back to back: what lies between is damaged or lost.
+        std::vector<TimeRange> covered;
+        double nextFrame = 0;    // where a frame without a time of its own begins
+        double packetsEnd = 0;   // where this stream's packets end
     };
 
     UnplayableCause open(const std::string& path);
     UnplayableCause openTracks();
     void measureBytes(const std::string& path);
+    void settle(bool reachedTheEnd);
+    void cover(Track& track, double start, double end);
+    double frameSeconds(const Track& track, const AVFrame* frame) const;
+    double pictureInterval(const Track& track) const;
     Track* trackOf(int streamIndex);
     double seconds(std::int64_t timestamp, AVRational timeBase) const;
     void examine(Track& track, AVPacket* packet, Depth depth);
     double checkSkippedBytes(const Track& track, const AVPacket* packet, double start);
     void checkTimeline(Track& track, const AVPacket* packet, double start, double end);
-    void decode(Track& track, const AVPacket* packet, double start, double end);
-    void receiveFrames(Track& track, double packetStart, double packetEnd);
+    void decode(Track& track, const AVPacket* packet, double start, double end, Depth depth);
+    void receiveFrames(Track& track, double packetStart, double packetEnd, Depth depth);
     void markDamage(double start, double end);
     int permilleRead() const;
 
@@ -68,7 +77,12 @@ private:
     FormatContextPtr input_;
     FramePtr frame_{av_frame_alloc()};
     std::vector<Track> tracks_;
+    std::string path_;
     std::int64_t fileSize_ = 0;
+    std::int64_t lastPacketEnd_ = 0;  // the byte after the last packet of a played stream
+    double packetsEnd_ = 0;           // the media time where the packets read so far end
+    // The duration is the demuxer's estimate from the data it found, not one the file states.
+    bool durationFromData_ = false;
     double startTime_ = 0;
     // Bare frames (MP3, elementary streams) carry no times: the demuxer counts them, so lost bytes
     // show only as bytes skipped between packets, and the time they held is added back here.
@@ -76,6 +90,7 @@ private:
     double bytesPerSecond_ = 0;       // of the single data stream; 0 when the file has more streams
     std::int64_t dataStart_ = 0;      // where the data begins after leading tags
     bool startRecognised_ = true;     // the demuxer recognised the file by its first bytes
+    bool namedFormat_ = false;        // the demuxer is one for files of the file's extension
     std::int64_t zeroedHeadEnd_ = 0;  // where the zeros end that an unrecognised file starts with
     std::int64_t nextPosition_ = -1;  // where the packet before ended
     bool backToBack_ = false;         // that packet began where the one before it ended

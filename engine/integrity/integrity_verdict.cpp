@@ -7,6 +7,9 @@ namespace movira {
 namespace {
 
 constexpr int WholeShare = 1000;
+constexpr double ShortFileTolerance = 0.1;
+// The least that a lost end of unknown length is shown as.
+constexpr double ShortestLoss = 0.04;
 
 IntegrityVerdict unplayable(UnplayableCause cause, double duration)
 {
@@ -45,19 +48,28 @@ int shareOf(double part, double whole)
     return std::clamp(int(std::lround(part / whole * WholeShare)), 0, WholeShare);
 }
 
-// The file lacks its end: its container says so, or the data stops well before the stated duration
-// where nothing proves the stated duration wrong (a whole container read without damage up to the
-// early end claims too much instead).
-bool isCut(const IntegrityFindings& findings)
+enum class Ending { Whole, Cut, Lost };
+
+// How the data ends against the stated duration. A file whose container's structure goes on past
+// its last byte is cut when its data ends early or it states no duration of its own; one whose
+// every frame up to the stated duration is there is whole however much more its header claims.
+// Otherwise, where the data stops well before the stated duration, the end is lost where the file
+// goes on with bytes that hold nothing, and cut where nothing proves the stated duration wrong (a
+// whole container read without damage up to the early end claims too much instead).
+Ending endingOf(const IntegrityFindings& findings)
 {
-    if (findings.extent == ContainerExtent::Cut)
-        return true;
     const double end = findings.dataEnd;
-    const bool endsEarly = findings.statedDuration > 0 && end < findings.statedDuration - IntegrityToleranceSeconds;
-    const bool damagedAtTheEnd =
-        std::any_of(findings.damage.begin(), findings.damage.end(),
-                    [end](const TimeRange& range) { return range.end >= end - IntegrityToleranceSeconds; });
-    return endsEarly && (findings.extent == ContainerExtent::Unknown || damagedAtTheEnd);
+    const double tolerance = integrityTolerance(findings.statedDuration);
+    const bool endsEarly = findings.statedDuration > 0 && end < findings.statedDuration - tolerance;
+    if (findings.extent == ContainerExtent::Cut)
+        return endsEarly || findings.statedDuration <= 0 ? Ending::Cut : Ending::Whole;
+    if (findings.tailLost && (endsEarly || findings.statedDuration <= 0))
+        return Ending::Lost;
+    if (!endsEarly)
+        return Ending::Whole;
+    const bool damagedAtTheEnd = std::any_of(findings.damage.begin(), findings.damage.end(),
+                                             [&](const TimeRange& range) { return range.end >= end - tolerance; });
+    return findings.extent == ContainerExtent::Unknown || damagedAtTheEnd ? Ending::Cut : Ending::Whole;
 }
 
 }  // namespace
@@ -76,28 +88,39 @@ std::vector<TimeRange> mergeRanges(std::vector<TimeRange> ranges, double gap)
     return merged;
 }
 
+double integrityTolerance(double duration)
+{
+    return duration > 0 ? std::min(IntegrityToleranceSeconds, duration * ShortFileTolerance) : IntegrityToleranceSeconds;
+}
+
 IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
 {
-    const double duration = findings.statedDuration > 0 ? findings.statedDuration : findings.dataEnd;
+    const double stated = findings.statedDuration > 0 ? findings.statedDuration : findings.dataEnd;
     if (findings.openFailure != UnplayableCause::NoCause)
-        return unplayable(findings.openFailure, duration);
+        return unplayable(findings.openFailure, stated);
     if (findings.zerosTakenForMedia)
-        return unplayable(UnplayableCause::HeaderDestroyed, duration);
+        return unplayable(UnplayableCause::HeaderDestroyed, stated);
     if (!findings.anyDecoded)
-        return unplayable(UnplayableCause::NothingDecodes, duration);
+        return unplayable(UnplayableCause::NothingDecodes, stated);
 
-    const bool cut = findings.endReached && isCut(findings);
+    const Ending ending = findings.endReached ? endingOf(findings) : Ending::Whole;
+    const bool cut = ending == Ending::Cut;
     IntegrityVerdict verdict;
-    verdict.duration = cut ? std::max(duration, findings.dataEnd) : duration;
-    verdict.playableUntil = cut ? findings.dataEnd : duration;
-    verdict.damagedStretches =
-        mergeRanges(clipRanges(findings.damage, verdict.playableUntil), IntegrityToleranceSeconds);
+    verdict.duration = cut ? std::max(stated, findings.dataEnd) : stated;
+    verdict.playableUntil = cut ? findings.dataEnd : verdict.duration;
+    std::vector<TimeRange> damage = clipRanges(findings.damage, verdict.playableUntil);
+    // Where the file states no duration, how much its lost end held is unknown.
+    if (ending == Ending::Lost)
+        damage.push_back({std::min(findings.dataEnd, verdict.duration - ShortestLoss), verdict.duration});
+    verdict.damagedStretches = mergeRanges(damage, integrityTolerance(verdict.duration));
     if (cut)
         verdict.verdictClass = IntegrityClass::CutShort;
     else if (!verdict.damagedStretches.empty())
         verdict.verdictClass = IntegrityClass::Damaged;
+    // The share is of the time that plays: damaged spots count as long as they are, not as the
+    // stretches they are shown in.
     verdict.playableShare =
-        shareOf(verdict.playableUntil - totalLength(verdict.damagedStretches), verdict.duration);
+        shareOf(verdict.playableUntil - totalLength(mergeRanges(damage, 0)), verdict.duration);
     return verdict;
 }
 

@@ -6,12 +6,13 @@
 
 namespace movira {
 
-// What the integrity pass concludes about a file, in the order the host receives it.
+// What the integrity pass concludes about a file, in the order the host receives it. The values are
+// what the host receives: classes to come take the next free number.
 enum class IntegrityClass : int {
-    Complete = 0,    // everything decodes to the stated duration
-    Damaged = 1,     // plays, with damaged stretches
-    CutShort = 2,    // plays to a time before the stated duration
-    Unplayable = 3,  // nothing decodes
+    Complete = 0,    // every frame of every played stream decodes cleanly, to the duration
+    Damaged = 1,     // plays, with damaged or lost stretches
+    CutShort = 2,    // the data ends before the duration
+    Unplayable = 3,  // no stream decodes
 };
 
 // Why nothing of a file plays.
@@ -43,6 +44,9 @@ struct IntegrityFindings {
     // decodes is noise, not the recording.
     bool zerosTakenForMedia = false;
     bool endReached = false;    // the pass read to where the data ends (not stopped early)
+    // The file goes on after its last packet with bytes that hold nothing the demuxer could read
+    // (zeros, or pages whose checks fail): data lost at its end, not a file cut short.
+    bool tailLost = false;
     std::vector<TimeRange> damage;  // each damaged spot as found, in any order, overlapping
 };
 
@@ -62,8 +66,9 @@ struct IntegrityVerdict {
 
 // Damaged spots closer than this are one stretch; data that ends this much before the stated
 // duration means a cut, unless the container is whole and nothing damaged comes before the end (then
-// the stated duration claims too much).
+// the stated duration claims too much). Short files use a tenth of their duration instead.
 inline constexpr double IntegrityToleranceSeconds = 1.0;
+double integrityTolerance(double duration);
 
 IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings);
 

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace movira::test {
@@ -39,6 +43,94 @@ void forEachPacket(const std::string& path, const std::function<void(double, dou
     }
     av_packet_free(&packet);
     avformat_close_input(&input);
+}
+
+// Frames closer than this are back to back: timestamps are rounded to the container's time base,
+// pictures are reordered, and encoders start some streams a few frames late (priming).
+constexpr double TimestampSlack = 0.1;
+
+// Errors the decoders under watch log. FFmpeg has one log callback for the whole process; the
+// truth's decode runs while nothing else in the test decodes.
+struct LoggedErrors {
+    std::mutex mutex;
+    std::vector<const void*> watched;
+    std::atomic<int> count{0};
+};
+LoggedErrors& loggedErrors()
+{
+    static LoggedErrors instance;
+    return instance;
+}
+
+void countDecoderErrors(void* context, int level, const char* format, va_list arguments)
+{
+    LoggedErrors& errors = loggedErrors();
+    if (level <= AV_LOG_ERROR && context) {
+        std::lock_guard lock(errors.mutex);
+        if (std::find(errors.watched.begin(), errors.watched.end(), context) != errors.watched.end())
+            ++errors.count;
+    }
+    av_log_default_callback(context, level, format, arguments);
+}
+
+struct StreamDecode {
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+    std::vector<TimeRange> clean;  // the clean frames' times
+
+    ~StreamDecode() { avcodec_free_context(&codec); }
+};
+
+// The frame's length: its own, else its samples, else one picture at the stream's rate.
+double frameSeconds(const StreamDecode& decode, const AVFrame* frame)
+{
+    if (frame->pkt_duration > 0)
+        return double(frame->pkt_duration) * av_q2d(decode.stream->time_base);
+    if (frame->nb_samples > 0 && frame->sample_rate > 0)
+        return double(frame->nb_samples) / frame->sample_rate;
+    const AVRational rate = decode.stream->avg_frame_rate.num > 0 ? decode.stream->avg_frame_rate
+                                                                  : decode.stream->r_frame_rate;
+    return rate.num > 0 ? av_q2d(av_inv_q(rate)) : 0;
+}
+
+void receiveAll(StreamDecode& decode, AVFrame* frame, double origin, FullDecode& result)
+{
+    int received;
+    while ((received = avcodec_receive_frame(decode.codec, frame)) >= 0) {
+        const bool flagged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+        result.errorReports += flagged ? 1 : 0;
+        if (!flagged && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+            const double start = double(frame->best_effort_timestamp) * av_q2d(decode.stream->time_base) - origin;
+            decode.clean.push_back({start, start + frameSeconds(decode, frame)});
+        }
+        av_frame_unref(frame);
+    }
+    if (received != AVERROR(EAGAIN) && received != AVERROR_EOF)
+        ++result.errorReports;
+}
+
+void send(StreamDecode& decode, const AVPacket* packet, AVFrame* frame, double origin, FullDecode& result)
+{
+    const int sent = avcodec_send_packet(decode.codec, packet);
+    if (sent < 0 && sent != AVERROR_EOF)
+        ++result.errorReports;
+    receiveAll(decode, frame, origin, result);
+}
+
+void collectGaps(StreamDecode& decode, FullDecode& result)
+{
+    if (decode.clean.empty())
+        return;
+    std::sort(decode.clean.begin(), decode.clean.end(),
+              [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+    double covered = std::min(0.0, decode.clean.front().start);
+    for (const TimeRange& frame : decode.clean) {
+        if (frame.start > covered + TimestampSlack)
+            result.gaps.push_back({covered, frame.start});
+        covered = std::max(covered, frame.end);
+    }
+    result.decodes = true;
+    result.end = std::max(result.end, covered);
 }
 
 }  // namespace
@@ -85,6 +177,85 @@ double dataEndBefore(const std::string& original, std::int64_t offset)
             end = std::max(end, packetEnd);
     });
     return end;
+}
+
+FullDecode decodeFully(const std::string& path)
+{
+    FullDecode result;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return result;
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closing(&input, avformat_close_input);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return result;
+    result.opened = true;
+    result.guessedOtherFormat = input->probe_score <= AVPROBE_SCORE_RETRY &&
+                                !(input->iformat->extensions && av_match_ext(path.c_str(), input->iformat->extensions));
+    // Ogg states no duration: its demuxer reads one from the last page it finds.
+    result.durationStated = input->duration_estimation_method == AVFMT_DURATION_FROM_STREAM &&
+                            std::string(input->iformat->name) != "ogg";
+    const double origin = input->start_time == AV_NOPTS_VALUE ? 0 : double(input->start_time) / AV_TIME_BASE;
+    std::vector<std::unique_ptr<StreamDecode>> decodes(input->nb_streams);
+    LoggedErrors& logged = loggedErrors();
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* stream = input->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        const bool cover = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO) || cover || !decoder)
+            continue;
+        auto decode = std::make_unique<StreamDecode>();
+        decode->stream = stream;
+        decode->codec = avcodec_alloc_context3(decoder);
+        avcodec_parameters_to_context(decode->codec, stream->codecpar);
+        decode->codec->pkt_timebase = stream->time_base;
+        decode->codec->thread_count = 1;
+        decode->codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
+        if (avcodec_open2(decode->codec, decoder, nullptr) < 0)
+            continue;
+        std::lock_guard lock(logged.mutex);
+        logged.watched.push_back(decode->codec);
+        decodes[i] = std::move(decode);
+    }
+    logged.count = 0;
+    av_log_set_callback(countDecoderErrors);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        if (StreamDecode* decode = decodes[std::size_t(packet->stream_index)].get()) {
+            send(*decode, packet, frame, origin, result);
+        }
+        av_packet_unref(packet);
+    }
+    for (auto& decode : decodes) {
+        if (!decode)
+            continue;
+        send(*decode, nullptr, frame, origin, result);
+        collectGaps(*decode, result);
+    }
+    av_log_set_callback(av_log_default_callback);
+    result.errorReports += logged.count;
+    {
+        std::lock_guard lock(logged.mutex);
+        logged.watched.clear();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return result;
+}
+
+double cleanSeconds(const FullDecode& decode, double duration)
+{
+    std::vector<TimeRange> lost = decode.gaps;
+    lost.push_back({decode.end, duration});
+    std::sort(lost.begin(), lost.end(), [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+    double lostSeconds = 0, covered = 0;
+    for (const TimeRange& range : lost) {
+        const double from = std::max(covered, range.start), to = std::min(duration, range.end);
+        lostSeconds += std::max(0.0, to - from);
+        covered = std::max(covered, to);
+    }
+    return std::max(0.0, duration - lostSeconds);
 }
 
 }  // namespace movira::test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace movira::test {
 
@@ -22,5 +23,27 @@ TimeRange packetTimesIn(const std::string& original, ByteRange bytes);
 
 // The media time where the intact original's packets stored wholly before `offset` end.
 double dataEndBefore(const std::string& original, std::int64_t offset);
+
+// What decoding every packet of every audio and video stream finds, with demuxer and decoders of
+// the test's own (one thread each, every error check the decoders have): the ground truth that the
+// integrity verdict is held against.
+struct FullDecode {
+    bool opened = false;    // a demuxer read the file's streams
+    // The demuxer only guessed, from bytes past a destroyed start, a format that is not the one the
+    // file is named for: raw samples of another format decode as noise.
+    bool guessedOtherFormat = false;
+    bool durationStated = false;  // the file states its duration (not estimated from its data)
+    bool decodes = false;   // at least one frame decoded without an error report
+    int errorReports = 0;   // failed decoder calls, frames flagged, errors the decoders logged
+    double end = 0;         // where the last frame decoded without an error ends, in seconds from the start
+    // Per stream, the stretches from its start to its last clean frame that no clean frame covers:
+    // damaged or lost there.
+    std::vector<TimeRange> gaps;
+};
+FullDecode decodeFully(const std::string& path);
+
+// The media time that plays without damage up to `duration`: the time not in any gap and not
+// after the decode's end.
+double cleanSeconds(const FullDecode& decode, double duration);
 
 }  // namespace movira::test

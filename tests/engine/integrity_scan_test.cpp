@@ -1,14 +1,13 @@
 #include "engine/integrity/integrity_scan.h"
 #include "tests/engine/damage_truth.h"
+#include "tests/engine/integrity_waiting.h"
 #include "tests/engine/media_fixtures.h"
 #include "tests/support/leased_file.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -19,32 +18,6 @@ namespace {
 std::string mediaFile(const std::string& name)
 {
     return std::string(MOVIRA_TEST_MEDIA_DIR) + "/" + name;
-}
-
-// Runs a scan at normal priority, refining to the end, and waits for its final report.
-IntegrityReport finalReport(const std::string& path)
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    IntegrityScan scan(path, {IntegrityScan::Priority::Normal, true}, [&] {
-        std::lock_guard lock(mutex);
-        changed.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    const bool done = changed.wait_for(lock, std::chrono::seconds(40), [&] {
-        return scan.report().stage == IntegrityStage::Final;
-    });
-    EXPECT_TRUE(done) << "no final verdict for " << path;
-    return scan.report();
-}
-
-std::string describe(const IntegrityVerdict& verdict)
-{
-    std::string text = "until " + std::to_string(verdict.playableUntil) + " of " + std::to_string(verdict.duration) +
-                       ", damaged";
-    for (const TimeRange& stretch : verdict.damagedStretches)
-        text += " " + std::to_string(stretch.start) + "-" + std::to_string(stretch.end);
-    return text;
 }
 
 // A file of the generated set, intact or as its damaged copy (test-media/damaged/NAME.DAMAGE.EXT).
@@ -77,8 +50,8 @@ protected:
 TEST_P(IntegrityAccuracy, ClassAndPlaceOfTheDamage)
 {
     const DamageCase& tested = GetParam();
-    const IntegrityVerdict verdict = finalReport(scanned()).verdict;
-    ASSERT_EQ(verdict.verdictClass, tested.expected) << describe(verdict);
+    const IntegrityVerdict verdict = test::finalIntegrityReport(scanned()).verdict;
+    ASSERT_EQ(verdict.verdictClass, tested.expected) << test::describe(verdict);
     EXPECT_EQ(verdict.cause, tested.cause);
     const test::ByteRange bytes = test::differingBytes(original(), scanned());
     switch (tested.expected) {
@@ -92,7 +65,7 @@ TEST_P(IntegrityAccuracy, ClassAndPlaceOfTheDamage)
         // Where the file states more than it holds, the share is of the whole original.
         const double whole = test::dataEndBefore(original(), bytes.to);
         if (verdict.duration > verdict.playableUntil) {
-            EXPECT_NEAR(verdict.playableShare, dataEnd / whole * 1000, 1000 / whole) << describe(verdict);
+            EXPECT_NEAR(verdict.playableShare, dataEnd / whole * 1000, 1000 / whole) << test::describe(verdict);
         }
         break;
     }
@@ -104,8 +77,8 @@ TEST_P(IntegrityAccuracy, ClassAndPlaceOfTheDamage)
         if (hit.start > hit.end)
             hit = {0, 0};
         ASSERT_FALSE(verdict.damagedStretches.empty());
-        EXPECT_NEAR(verdict.damagedStretches.front().start, hit.start, 1.0) << describe(verdict);
-        EXPECT_LE(verdict.damagedStretches.back().end, hit.end + 2.0) << describe(verdict);
+        EXPECT_NEAR(verdict.damagedStretches.front().start, hit.start, 1.0) << test::describe(verdict);
+        EXPECT_LE(verdict.damagedStretches.back().end, hit.end + 2.0) << test::describe(verdict);
         EXPECT_LT(verdict.playableShare, 1000);
         break;
     }
@@ -188,7 +161,7 @@ TEST(IntegrityScan, UnplayableFilesNameTheirCause)
                  {subtitlesOnly, UnplayableCause::NoMediaStream},
                  {unknownCodec, UnplayableCause::NoDecoder}};
     for (const auto& tested : cases) {
-        IntegrityVerdict verdict = finalReport(tested.path).verdict;
+        IntegrityVerdict verdict = test::finalIntegrityReport(tested.path).verdict;
         EXPECT_EQ(verdict.verdictClass, IntegrityClass::Unplayable) << tested.path;
         EXPECT_EQ(verdict.cause, tested.cause) << tested.path;
     }

@@ -35,8 +35,9 @@ TEST(IntegrityVerdict, DamagedSpotsLessThanASecondApartAreOneStretch)
     IntegrityVerdict verdict = judgeIntegrity(findings);
     EXPECT_EQ(verdict.verdictClass, IntegrityClass::Damaged);
     EXPECT_EQ(verdict.damagedStretches, (std::vector<TimeRange>{{1.0, 1.6}, {3.0, 3.1}}));
-    // 10 s less 0.6 s and 0.1 s damaged.
-    EXPECT_EQ(verdict.playableShare, 930);
+    // The share is of what plays: 10 s less the 0.2, 0.1 and 0.1 s that are damaged, not less the
+    // stretches they are shown in.
+    EXPECT_EQ(verdict.playableShare, 960);
 }
 
 TEST(IntegrityVerdict, DataEndingMoreThanASecondEarlyIsACut)
@@ -88,17 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"PastTheStatedEnd", 10.4, true, Unknown, {}, IntegrityClass::Complete},
                     EndCase{"EarlyEnd", 8.5, true, Unknown, {}, IntegrityClass::CutShort},
                     EndCase{"PassStoppedEarly", 3, false, Unknown, {}, IntegrityClass::Complete},
-                    // The container ends inside a unit: cut, even where the data meets the duration.
-                    EndCase{"ContainerCut", 10, true, CutExtent, {}, IntegrityClass::CutShort},
+                    // The container ends inside a unit: cut where the data ends early; where every
+                    // frame up to the duration is there, the header only claims a few bytes more.
+                    EndCase{"ContainerCut", 8, true, CutExtent, {}, IntegrityClass::CutShort},
+                    EndCase{"ContainerClaimsMore", 10, true, CutExtent, {}, IntegrityClass::Complete},
                     // A whole container read cleanly to an early end: its duration claims too much.
                     EndCase{"WholeContainerOverstates", 6, true, Whole, {}, IntegrityClass::Complete},
                     EndCase{"WholeContainerDamagedAtTheEnd", 6, true, Whole, {{5.5, 5.6}}, IntegrityClass::CutShort},
                     EndCase{"WholeContainerDamagedEarlier", 6, true, Whole, {{2, 2.1}}, IntegrityClass::Damaged}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
-TEST(IntegrityVerdict, ACutFileStatingNoMoreThanItHoldsHasNoLargerTotal)
+TEST(IntegrityVerdict, ACutFileStatingNoDurationOfItsOwnHasNoLargerTotal)
 {
-    IntegrityFindings findings = intactFindings(4);
+    IntegrityFindings findings = intactFindings(0);
     findings.extent = ContainerExtent::Cut;
     findings.dataEnd = 4.2;
     IntegrityVerdict verdict = judgeIntegrity(findings);

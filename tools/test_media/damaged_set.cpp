@@ -72,6 +72,8 @@ Status readWhole(const std::filesystem::path& path, Bytes& bytes) {
   return in.bad() ? Status::failure("cannot read " + path.string()) : Status{};
 }
 
+}  // namespace
+
 Status writeDamagedCopies(const std::filesystem::path& source, const std::filesystem::path& target) {
   Bytes intact;
   Status status = readWhole(source, intact);
@@ -81,8 +83,6 @@ Status writeDamagedCopies(const std::filesystem::path& source, const std::filesy
   }
   return status;
 }
-
-}  // namespace
 
 Status makeDamagedMedia(const std::filesystem::path& folder) {
   const std::filesystem::path target = folder / "damaged";

@@ -13,4 +13,7 @@ namespace movira::test_media {
 // "name.ext" is named "name.how.ext", so that its extension is still the one the player sees.
 Status makeDamagedMedia(const std::filesystem::path& folder);
 
+// Writes those damaged copies of the file at `source` into the folder `target`.
+Status writeDamagedCopies(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace movira::test_media
