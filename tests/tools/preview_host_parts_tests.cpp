@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -43,8 +44,37 @@ TEST(HostOptionsTest, ReadsEveryOption)
     EXPECT_DOUBLE_EQ(options.clicks[0].seconds, 3);
     EXPECT_EQ(options.clicks[1].place.place, Place::Close);
     EXPECT_DOUBLE_EQ(options.clicks[1].seconds, 7);
-    EXPECT_DOUBLE_EQ(options.timeoutSeconds, 9);
+    EXPECT_EQ(options.timeoutSeconds, 9);
     EXPECT_EQ(options.mediaFile, "clip.mp4");
+}
+
+// Only a run that nobody watches, or that closes the preview itself, gives up on its own.
+TEST(HostOptionsTest, APreviewOnTheUsersDisplayLastsAsLongAsTheUserWants)
+{
+    constexpr double Forever = std::numeric_limits<double>::infinity();
+    constexpr double Default = HostOptions::DefaultTimeoutSeconds;
+    struct Case {
+        std::vector<std::string> arguments;
+        bool onUsersDisplay;
+        double expected;
+    };
+    const Case cases[]{
+        {{"clip.mp4"}, true, Forever},
+        {{"--screenshot", "/tmp/a.png", "--click", "seek@0.5@1", "clip.mp4"}, true, Forever},
+        {{"--desktop", "clip.mp4"}, true, Forever},
+        {{"--desktop", "clip.mp4"}, false, Forever},
+        {{"clip.mp4"}, false, Default},
+        {{"--close-after", "8", "clip.mp4"}, true, Default},
+        {{"--click", "close@8", "clip.mp4"}, true, Default},
+        {{"--timeout", "5", "clip.mp4"}, true, 5},
+        {{"--desktop", "--timeout", "5", "clip.mp4"}, true, 5},
+        {{"--timeout", "5", "--desktop", "clip.mp4"}, false, 5},
+    };
+    for (const Case& c : cases) {
+        HostOptions options = parsed(c.arguments);
+        EXPECT_EQ(timeLimitSeconds(options, c.onUsersDisplay), c.expected)
+            << c.arguments[0] << " on the user's display: " << c.onUsersDisplay;
+    }
 }
 
 TEST(HostOptionsTest, RefusesBadInput)

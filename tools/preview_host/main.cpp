@@ -27,11 +27,16 @@ int fail(const std::string& message)
     return SetupFailed;
 }
 
-// The private server must outlive the X connections, which close at exit: a static made first.
-bool ensureDisplay(bool privateServer, std::string& error)
+bool isOnUsersDisplay(const HostOptions& options)
 {
     const char* display = std::getenv("DISPLAY");
-    if (!privateServer && display && *display)
+    return !options.privateXServer && display && *display;
+}
+
+// The private server must outlive the X connections, which close at exit: a static made first.
+bool ensureDisplay(bool onUsersDisplay, std::string& error)
+{
+    if (onUsersDisplay)
         return true;
     static movira::PrivateXServer server;
     if (!server.running()) {
@@ -67,7 +72,8 @@ void reportCopy(const std::string& copyPath)
 int runHost(const HostOptions& options)
 {
     std::string error;
-    if (!ensureDisplay(options.privateXServer, error))
+    const bool onUsersDisplay = isOnUsersDisplay(options);
+    if (!ensureDisplay(onUsersDisplay, error))
         return fail(error);
     InterruptSignals interrupts;
     std::unique_ptr<HostWindow> window = HostWindow::create();
@@ -94,7 +100,7 @@ int runHost(const HostOptions& options)
         return fail("cannot start the player: " + error);
     logEvent("launched " + playerPath + " (pid " + std::to_string(player->pid()) + ") on " + preview.copyPath());
 
-    HostExit outcome = PreviewSession(*window, *player, options, interrupts).run();
+    HostExit outcome = PreviewSession(*window, *player, options, timeLimitSeconds(options, onUsersDisplay), interrupts).run();
     reportCopy(preview.copyPath());
     return outcome;
 }

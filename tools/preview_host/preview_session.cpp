@@ -57,8 +57,13 @@ const char* describeResult(std::intptr_t result)
 }
 
 PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options,
-                               InterruptSignals& interrupts)
-    : window_(window), player_(player), options_(options), interrupts_(interrupts), connection_(platform::display())
+                               double timeLimitSeconds, InterruptSignals& interrupts)
+    : window_(window),
+      player_(player),
+      options_(options),
+      timeLimitSeconds_(timeLimitSeconds),
+      interrupts_(interrupts),
+      connection_(platform::display())
 {
     for (const ScreenshotRequest& request : options_.screenshots)
         actions_.push_back({request.seconds, &request, nullptr});
@@ -71,7 +76,7 @@ PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const H
 HostExit PreviewSession::run()
 {
     window_.setState("waiting for the player");
-    deadline_ = secondsSinceStart() + options_.timeoutSeconds;
+    deadline_ = secondsSinceStart() + timeLimitSeconds_;
     while (true) {
         handleEvents();
         if (std::optional<HostExit> end = checkForEnd())
@@ -89,7 +94,7 @@ std::optional<HostExit> PreviewSession::checkForEnd()
         return endPlayer("interrupted by signal " + std::to_string(signal), Interrupted);
     double now = secondsSinceStart();
     if (now >= deadline_)
-        return endPlayer("timed out after " + std::to_string(int(options_.timeoutSeconds)) + " s", TimedOut);
+        return endPlayer("timed out after " + std::to_string(int(timeLimitSeconds_)) + " s", TimedOut);
     if (resultAt_ && now - *resultAt_ >= EndAfterResultSeconds)
         return endPlayer("the player still runs after its result", PlayerKeptRunning);
     return std::nullopt;

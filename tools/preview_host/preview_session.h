@@ -30,7 +30,7 @@ enum HostExit {
 // screenshots and clicks, and watches the player process, the time limit and interruptions.
 class PreviewSession {
 public:
-    PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options,
+    PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options, double timeLimitSeconds,
                    InterruptSignals& interrupts);
 
     HostExit run();
@@ -58,6 +58,7 @@ private:
     HostWindow& window_;
     ChildProcess& player_;
     const HostOptions& options_;
+    const double timeLimitSeconds_;
     InterruptSignals& interrupts_;
     Display* connection_;
     std::vector<TimedAction> actions_;  // by time, not yet run
