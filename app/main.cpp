@@ -1,11 +1,11 @@
 // The player's process entry: one player at a time, attached to the host's window, the preview
 // window run modally, and the host enabled again on every way out.
 #include "app/host_link.h"
+#include "app/host_lookup.h"
 #include "app/single_instance_guard.h"
 #include "engine/core/media_log.h"
 #include "platform/com_initialisation.h"
 #include "platform/sound_system.h"
-#include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
 #include "toolkit/event_loop.h"
@@ -59,7 +59,7 @@ int main()
         return 0;
     platform::coInitialize();
     loadSkinPackage();
-    platform::WindowHandle host = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
+    platform::WindowHandle host = findHostWindow();
     if (host != platform::NoWindow) {
         toolkit::EventLoop::instance().acceptFromOtherClients(isAcceptedFromOtherProcesses);
         runPreview(host);

@@ -85,6 +85,11 @@ std::optional<std::vector<ProcessEntry>> processSnapshot()
     return processes;
 }
 
+pid_t parentProcess()
+{
+    return getppid();
+}
+
 bool terminateProcess(pid_t pid)
 {
     auto handle = ProcessHandle::open(pid);

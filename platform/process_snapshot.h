@@ -24,6 +24,10 @@ std::optional<std::vector<ProcessEntry>> processSnapshot();
 // cannot be read.
 std::string executableOfProcess(pid_t pid);
 
+// Stands for th32ParentProcessID of the calling process's snapshot entry: the process that
+// started this one (while it runs; afterwards the one this process was handed to).
+pid_t parentProcess();
+
 // Stands for OpenProcess(PROCESS_TERMINATE) with TerminateProcess(exit code 0); see
 // ProcessHandle::terminate. False when the process could not be opened or signalled.
 bool terminateProcess(pid_t pid);

@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string_view>
 
 // How a window names itself to the desktop and to other clients.
@@ -14,6 +17,14 @@ void setWindowClass(WindowHandle window, std::string_view className);
 
 // Stands for SetWindowText: WM_NAME and _NET_WM_NAME (UTF-8).
 void setWindowTitle(WindowHandle window, std::string_view title);
+
+// The process that made the window, as GetWindowThreadProcessId reports it: _NET_WM_PID with the
+// calling process's id, beside WM_CLIENT_MACHINE, the machine it runs on.
+void setWindowProcess(WindowHandle window);
+
+// Stands for GetWindowThreadProcessId: the window's _NET_WM_PID; nothing when it does not say
+// (or is gone).
+std::optional<pid_t> windowProcess(WindowHandle window);
 
 // Stands for the system menu's close item: WM_PROTOCOLS lists WM_DELETE_WINDOW only, so a
 // window manager's close button asks the window instead of ending its connection.

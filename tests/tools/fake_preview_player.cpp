@@ -6,12 +6,12 @@
 //                                          "hang" to wait until killed (default 0)
 //              MOVIRA_FAKE_PLAYER_CLICKS  how many clicks to wait for (default 0)
 #include "app/host_link.h"
+#include "app/host_lookup.h"
 #include "app/launch_parameters.h"
 
 #include "platform/command_line.h"
 #include "platform/posted_message_wire.h"
 #include "platform/posted_messages.h"
-#include "platform/window_lookup.h"
 #include "platform/text_encoding.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     std::string result = environment("MOVIRA_FAKE_PLAYER_RESULT", "0");
     int wantedClicks = std::atoi(environment("MOVIRA_FAKE_PLAYER_CLICKS", "0").c_str());
 
-    platform::WindowHandle hostWindow = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
+    platform::WindowHandle hostWindow = findHostWindow();
     if (hostWindow == platform::NoWindow) {
         reportFile << "host: none\n";
         return 1;
