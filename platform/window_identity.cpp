@@ -74,4 +74,21 @@ bool isCloseRequest(const XEvent& event)
            Atom(event.xclient.data.l[0]) == atom("WM_DELETE_WINDOW");
 }
 
+bool requestClose(WindowHandle window)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(atom("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    X11ErrorTrap trap(connection);
+    XSendEvent(connection, window, False, NoEventMask, &event);
+    return !trap.failed();
+}
+
 }  // namespace movira::platform

@@ -33,4 +33,9 @@ void acceptCloseRequests(WindowHandle window);
 // Whether the event is a window manager's request to close the window (WM_DELETE_WINDOW).
 bool isCloseRequest(const XEvent& event);
 
+// Stands for posting WM_SYSCOMMAND with SC_CLOSE to another process's window: the request a
+// window manager's close button sends (WM_DELETE_WINDOW). False when the window is gone or
+// there is no X server.
+bool requestClose(WindowHandle window);
+
 }  // namespace movira::platform

@@ -6,6 +6,7 @@
 #include "tools/preview_host/host_options.h"
 #include "tools/preview_host/launch_line.h"
 #include "tools/preview_host/named_places.h"
+#include "tools/preview_host/recovered_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,23 @@ TEST(HostOptionsTest, RefusesBadInput)
     };
     for (const auto& arguments : cases)
         EXPECT_TRUE(std::holds_alternative<OptionError>(parseHostOptions(arguments))) << arguments[0];
+}
+
+TEST(RecoveredCopyTest, NamesTheCopyAfterTheOriginal)
+{
+    struct Case {
+        const char* original;
+        int attempt;
+        const char* expected;
+    };
+    const Case cases[]{
+        {"/home/u/clip.mp4", 1, "/home/u/clip (recovered).mp4"},
+        {"/home/u/clip.mp4", 2, "/home/u/clip (recovered 2).mp4"},
+        {"/home/u/song", 1, "/home/u/song (recovered)"},
+        {"/home/u/take.2.mkv", 12, "/home/u/take.2 (recovered 12).mkv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recoveredName(c.original, c.attempt), c.expected);
 }
 
 TEST(NamedPlacesTest, FollowThePreviewLayout)

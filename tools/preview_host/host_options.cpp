@@ -179,7 +179,10 @@ const char* hostUsage()
            "                            the run presses close itself, else 60)\n"
            "Exit status: 0 when the player reported a result, 1 on a setup error, 2 when the player\n"
            "ended without a result, 3 on time-out, 4 when the player kept running after its result,\n"
-           "5 when interrupted (SIGINT, SIGTERM, SIGHUP; the player is ended and the copy removed).\n";
+           "5 when interrupted (SIGINT, SIGTERM, SIGHUP; the player is ended and the copy removed),\n"
+           "6 when a newer preview took its place.\n"
+           "One preview at a time: a host started while another host's preview is open on the same\n"
+           "display asks that host to close it (as the window's close command does) and then starts.\n";
 }
 
 }  // namespace movira::host

@@ -68,7 +68,7 @@ void waitUntilFindable(Display* connection, Window window)
 
 }  // namespace
 
-std::unique_ptr<HostWindow> HostWindow::create()
+std::unique_ptr<HostWindow> HostWindow::create(bool outOfTaskList)
 {
     Display* connection = platform::display();
     if (!connection)
@@ -86,6 +86,8 @@ std::unique_ptr<HostWindow> HostWindow::create()
     setUtf8Property(connection, window, "WM_NAME", HostWindowTitle);
     // The player that this host starts finds this window by it, beside any other host's.
     platform::setWindowProcess(window);
+    if (outOfTaskList)
+        platform::keepOutOfTaskList(window);
     XSelectInput(connection, window, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask);
     XMapWindow(connection, window);
     XSync(connection, False);

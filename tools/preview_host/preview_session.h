@@ -24,6 +24,7 @@ enum HostExit {
     TimedOut = 3,
     PlayerKeptRunning = 4,
     Interrupted = 5,
+    Replaced = 6,  // a newer preview took this one's place
 };
 
 // One preview from the player's start to its end: answers the player's messages, runs the timed
@@ -34,6 +35,9 @@ public:
                    InterruptSignals& interrupts);
 
     HostExit run();
+
+    // The result the player reported, if it did.
+    std::optional<std::intptr_t> result() const { return result_; }
 
 private:
     struct TimedAction {
@@ -48,6 +52,7 @@ private:
     void handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam);
     void onPlayerReady(platform::WindowHandle playerWindow);
     void onPlayerClosed(std::intptr_t result);
+    void giveWay();
     void runDueActions();
     void takeScreenshot(const ScreenshotRequest& request);
     void click(const ClickRequest& request);
@@ -67,6 +72,7 @@ private:
     std::optional<double> readyAt_;
     std::optional<std::intptr_t> result_;
     std::optional<double> resultAt_;
+    std::optional<double> replacedAt_;
 };
 
 // "closed", "recover", or "unknown".
