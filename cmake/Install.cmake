@@ -5,8 +5,10 @@ include(GNUInstallDirs)
 # The player is started by the host, never by the user: it lives beside the host's libraries.
 install(TARGETS Movira.exe RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/movira)
 install(TARGETS movira-preview-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/movira-preview.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(CODE "set(MOVIRA_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/movira-preview.desktop.in\")
+set(MOVIRA_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(MOVIRA_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallDesktopEntry.cmake)
 
 set(CPACK_PACKAGE_NAME movira)
 set(CPACK_PACKAGE_VERSION 1.0.0)
