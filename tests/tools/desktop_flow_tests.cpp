@@ -57,7 +57,8 @@ std::string readAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// One preview host on the test's display, its standard output in a file.
+// One preview host on the test's display, its standard output in a file and its standard error
+// (which the player shares) in another.
 class HostProcess {
 public:
     HostProcess(std::vector<std::string> arguments, const std::map<std::string, std::string>& environment,
@@ -71,6 +72,8 @@ public:
                 setenv(name.c_str(), value.c_str(), 1);
             int fd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, STDOUT_FILENO);
+            int errors = open(errorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errors, STDERR_FILENO);
             std::vector<char*> argv;
             for (std::string& argument : arguments)
                 argv.push_back(argument.data());
@@ -91,6 +94,7 @@ public:
 
     pid_t pid() const { return pid_; }
     std::string output() const { return readAll(output_); }
+    std::string errors() const { return readAll(errorsPath()); }
     bool said(const std::string& text) const { return output().find(text) != std::string::npos; }
 
     // The exit code once the host has ended within the time, else nothing.
@@ -108,6 +112,8 @@ public:
     }
 
 private:
+    fs::path errorsPath() const { return fs::path(output_).replace_extension(".errors"); }
+
     fs::path output_;
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
@@ -248,6 +254,9 @@ TEST_F(DesktopFlow, TheRealPlayerShowsTheSecondFileOfTwoOpenWiths)
     EXPECT_TRUE(later->said("] verdict: 0 complete")) << later->output();
     EXPECT_TRUE(later->said("] result: 0 closed")) << later->output();
     EXPECT_TRUE(fs::exists(first) && fs::exists(second));
+    // A normal preview keeps the terminal quiet: nothing but the host's own log.
+    EXPECT_EQ(earlier->errors(), "");
+    EXPECT_EQ(later->errors(), "");
 }
 
 }  // namespace
