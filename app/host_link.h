@@ -6,8 +6,8 @@
 #include <string_view>
 
 // The link to the host data-recovery application: the messages the two processes post to each
-// other's windows, the messages the player posts to its own windows, and the host window's
-// identity.
+// other's windows and the host window's identity. The messages the player posts to its own
+// windows are in ui/player_messages.h.
 namespace movira {
 
 // host -> preview window; wParam nonzero: show the file in the audio display mode.
@@ -19,10 +19,6 @@ inline constexpr platform::MessageId WM_PLAYER_CLOSED = platform::WM_APP + 73;
 // player -> host, once the integrity check of the previewed file is done; wParam the verdict
 // (0 complete, 1 damaged, 2 cut short, 3 unplayable), lParam the playable share in thousandths.
 inline constexpr platform::MessageId WM_PREVIEW_VERDICT = platform::WM_APP + 74;
-// control bar -> main window, when the position reaches the duration.
-inline constexpr platform::MessageId WM_PLAYBACK_ENDED = platform::WM_APP + 66;
-// end-of-playback overlay -> its owner, the main window.
-inline constexpr platform::MessageId WM_REPLAY = platform::WM_APP + 67;
 
 // What another process may post to the player's windows: the host's start message and the
 // restore with which a second player brings this one forward. Closing, quitting and the player's

@@ -1,8 +1,10 @@
-// Plays the generated 1920x1080 camera-like file through the player, headless, into the player's
-// video area (661x334), and prints its cost beside floors measured in the same run: decoding alone,
-// decoding plus conversion, decoding plus conversion plus showing each picture as an overlay of
-// the picture's size, and the same scaled to the display size first, all on one thread as fast as
-// possible; then plays the 3840x2160 H.264 and HEVC files. Prints figures; asserts nothing.
+// Plays the four bench files (1080p, 720p and 480p with sound, 2160p H.264) through the player,
+// headless, into the player's video area (661x334), and prints for each its cost and peak memory
+// beside floors measured in the same run on one thread as fast as possible: decoding alone, and
+// decoding scaled to the display size and shown as an overlay. Then, per file, what leaving out
+// the loop filter of non-reference pictures saves and changes on screen, and the scaling filters'
+// fidelity and cost at the file's display size. The 1080p file is also seeked, paused and timed
+// for lip sync. Prints figures; asserts nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,22 +15,25 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/bench_media.h"
+#include "bench/loop_filter_skip.h"
 #include "bench/playback_probe.h"
-#include "engine/demux/demuxer.h"
-#include "engine/video/video_pipeline.h"
 #include "bench/scaling_quality.h"
 #include "bench/single_thread_floor.h"
+#include "engine/demux/demuxer.h"
+#include "engine/video/picture_scaler.h"
+#include "engine/video/video_pipeline.h"
 
 namespace movira::bench {
 
 namespace {
 
-constexpr int OutputWidth = 661;
-constexpr int OutputHeight = 334;
 constexpr double FramesPerSecond = 25.0;
-constexpr const char* BenchFile = "bench_1080p_camera.mp4";
-constexpr const char* LargeFiles[] = {"bench_2160p_h264.mp4", "bench_2160p_hevc.mp4"};
+constexpr const char* ExtraFile = "bench_2160p_hevc.mp4";
+// Steady playback may cost this many times decoding alone, plus what scaling and showing the
+// pictures cost on their own.
+constexpr double SteadyDecodeFactor = 1.25;
 
 double percentile(std::vector<double> values, double share)
 {
@@ -47,89 +52,122 @@ std::vector<double> magnitudes(const std::vector<double>& values)
     return result;
 }
 
-void printFloor(const char* name, const FloorResult& floor, double playbackCpuPerSecond)
+double perMediaSecond(const FloorResult& floor)
 {
     const double mediaSeconds = floor.pictures / FramesPerSecond;
-    const double perSecond = mediaSeconds > 0 ? floor.cpuSeconds / mediaSeconds : NAN;
-    std::printf("  floor %-32s %6.3f CPU s per s (%d pictures%s); playback / floor = %.2f\n", name, perSecond,
+    return mediaSeconds > 0 ? floor.cpuSeconds / mediaSeconds : NAN;
+}
+
+void printFloor(const char* name, const FloorResult& floor, double playbackCpuPerSecond)
+{
+    const double perSecond = perMediaSecond(floor);
+    std::printf("  floor %-40s %6.3f CPU s per s (%d pictures%s); steady playback / floor = %.2f\n", name, perSecond,
                 floor.pictures, floor.ok ? "" : ", FAILED", playbackCpuPerSecond / perSecond);
+}
+
+void printScaling(const std::string& path)
+{
+    std::printf("  scaling to the display size (PSNR of luma against an area-averaged and a Lanczos reference):\n");
+    for (const ScalingResult& result : compareScaling(path, OutputWidth, OutputHeight))
+        std::printf("    %-34s %6.2f dB  %6.2f dB  %6.2f CPU ms per picture\n", result.name.c_str(), result.psnr,
+                    result.lanczosPsnr, result.cpuMsPerPicture);
+}
+
+void printLoopFilterSkip(const std::string& path)
+{
+    const LoopFilterSkipResult skip = compareLoopFilterSkip(path, OutputWidth, OutputHeight);
+    if (!skip.ok) {
+        std::printf("  loop filter of non-reference pictures left out: FAILED\n");
+        return;
+    }
+    std::printf("  loop filter of non-reference pictures left out (shown at %.2f of the picture's height): decoding "
+                "%.3f instead of %.3f CPU s (%.1f %% less); shown pictures against a full decode %.1f dB, worst "
+                "picture %.1f dB (%d pictures)\n",
+                skip.shrink, skip.skippingCpuSeconds, skip.fullCpuSeconds,
+                100.0 * (1.0 - skip.skippingCpuSeconds / skip.fullCpuSeconds), skip.psnr, skip.worstPsnr,
+                skip.pictures);
+}
+
+void printSeeksAndSync(const PlaybackFigures& playback)
+{
+    std::printf("  seek to first new picture drawn: median %.1f ms, max %.1f ms over %zu seeks:",
+                percentile(playback.seekMs, 0.5), percentile(playback.seekMs, 1.0), playback.seekMs.size());
+    for (double ms : playback.seekMs)
+        std::printf(" %.1f", ms);
+    std::printf("\n");
+    const std::vector<double> drift = magnitudes(playback.audioMinusVideoMs);
+    std::printf("  |audio - video| once steady: median %.1f ms, 95th percentile %.1f ms over %zu samples "
+                "(targets <= 15 ms, <= 30 ms); signed median %.1f ms\n",
+                percentile(drift, 0.5), percentile(drift, 0.95), drift.size(),
+                percentile(playback.audioMinusVideoMs, 0.5));
+    std::printf("  wake-ups (voluntary context switches): %.0f per second playing (%.1f per picture), %.1f per "
+                "second paused\n",
+                playback.wakeupsPerSecond, playback.wakeupsPerSecond / FramesPerSecond,
+                playback.pausedWakeupsPerSecond);
+    std::printf("  CPU while paused: %.2f %% of a core over 5 s (target <= 0.5 %%); peak resident memory after the "
+                "seeks %.1f MiB\n",
+                playback.pausedCpuShare * 100.0, playback.peakResidentAfterSeeksMiB);
+}
+
+void measureFile(const std::string& path, const char* label, bool anchor)
+{
+    const PlaybackFigures playback = measurePlayback(path, OutputWidth, OutputHeight, anchor);
+    const int expected = static_cast<int>(std::lround(playback.mediaSeconds * FramesPerSecond));
+    // Per second of media, as the floors are: a run stretched by a busy machine costs no less.
+    const double cpuPerSecond = playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN;
+    const double steadyPerSecond = playback.steadySeconds > 0 ? playback.steadyCpuSeconds / playback.steadySeconds : NAN;
+    std::printf("%s (%s):\n", label, path.c_str());
+    std::printf("  playback: %s after %.2f s; %.3f CPU s per s of media in all, %.3f steady; %d of %d pictures "
+                "drawn, %d late; first picture %.1f ms after resume; peak resident memory %.1f MiB\n",
+                playback.ended ? "ended" : "DID NOT END", playback.playedSeconds, cpuPerSecond, steadyPerSecond,
+                playback.drawnPictures, expected, playback.latePictures, playback.firstPictureMs,
+                playback.peakResidentMiB);
+    const FloorResult decode = measureFloor(path, FloorStage::Decode, OutputWidth, OutputHeight);
+    const FloorResult scaled = measureFloor(path, FloorStage::ScaledOverlay, OutputWidth, OutputHeight);
+    printFloor("decoding", decode, steadyPerSecond);
+    printFloor("decoding + scaled to display + overlay", scaled, steadyPerSecond);
+    const double target = SteadyDecodeFactor * perMediaSecond(decode) + perMediaSecond(scaled) - perMediaSecond(decode);
+    std::printf("  steady playback %.3f against its target %.3f CPU s per s (%.2f x decoding + the scaled overlay's "
+                "own cost): %s; one decoding thread %s real time\n",
+                steadyPerSecond, target, SteadyDecodeFactor, steadyPerSecond <= target ? "met" : "NOT MET",
+                perMediaSecond(decode) < 1.0 ? "keeps" : "cannot keep");
+    if (anchor)
+        printSeeksAndSync(playback);
+    printLoopFilterSkip(path);
+    printScaling(path);
 }
 
 }  // namespace
 
-void printScaling(const std::string& path)
-{
-    std::printf("scaling to the display size (PSNR of luma against an area-averaged reference):\n");
-    for (const ScalingResult& result : compareScaling(path, OutputWidth, OutputHeight))
-        std::printf("  %-34s %6.2f dB  %6.2f CPU ms per picture\n", result.name.c_str(), result.psnr,
-                    result.cpuMsPerPicture);
-    std::printf("  the player scales with swscale bilinear: the cheapest filter at least as faithful as the stretch\n");
-}
-
-void printLarge(const std::string& path)
-{
-    const PlaybackFigures playback = measurePlayback(path, OutputWidth, OutputHeight, false);
-    const int expected = static_cast<int>(std::lround(10.0 * FramesPerSecond));
-    std::printf("%s: %s after %.2f s, %.3f CPU s per s of media, %d of %d pictures drawn (%d not drawn), %d late "
-                "(target 0 late for H.264), first picture %.1f ms\n",
-                path.c_str(), playback.ended ? "ended" : "DID NOT END", playback.playedSeconds,
-                playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN,
-                playback.drawnPictures, expected, std::max(expected - playback.drawnPictures, 0),
-                playback.latePictures, playback.firstPictureMs);
-}
-
 int run(const std::string& folder)
 {
-    const std::string path = folder + "/" + BenchFile;
-    if (!haveMedia(folder, {BenchFile, LargeFiles[0], LargeFiles[1]}, "--bench", "engine_bench"))
+    std::vector<std::string> names{ExtraFile};
+    for (const BenchFile& file : BenchFiles)
+        names.push_back(file.name);
+    if (!haveMedia(folder, names, "--bench", "engine_bench"))
         return 1;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The dummy audio driver paces itself at about real time; the disk driver's whole-millisecond
     // delay per buffer would run the audio 1.5 % fast and skew the clock difference.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-    std::printf("Movira engine benchmark: %s into %dx%d, %ld online CPUs\n", path.c_str(), OutputWidth, OutputHeight,
-                sysconf(_SC_NPROCESSORS_ONLN));
-    const PlaybackFigures playback = measurePlayback(path, OutputWidth, OutputHeight, true);
-    // Per second of media, as the floors are: a run stretched by a busy machine costs no less.
-    const double cpuPerSecond = playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN;
-    std::printf("playback: %s after %.2f s, %.2f CPU s = %.3f CPU s per s of the %.0f s file; %d pictures drawn, "
-                "%d late\n",
-                playback.ended ? "ended" : "DID NOT END", playback.playedSeconds, playback.cpuSeconds, cpuPerSecond,
-                playback.mediaSeconds, playback.drawnPictures, playback.latePictures);
-
-    const FloorResult decode = measureFloor(path, FloorStage::Decode, OutputWidth, OutputHeight);
-    const FloorResult convert = measureFloor(path, FloorStage::Convert, OutputWidth, OutputHeight);
-    const FloorResult overlay = measureFloor(path, FloorStage::Overlay, OutputWidth, OutputHeight);
-    const FloorResult scaled = measureFloor(path, FloorStage::ScaledOverlay, OutputWidth, OutputHeight);
-    std::printf("floors (one thread, as fast as possible, same file and size):\n");
-    printFloor("decoding", decode, cpuPerSecond);
-    printFloor("decoding + YUV 4:2:0", convert, cpuPerSecond);
-    printFloor("decoding + YUV 4:2:0 + YV12 overlay", overlay, cpuPerSecond);
-    printFloor("decoding + scaled to display + overlay", scaled, cpuPerSecond);
-    std::printf("  targets: playback at most 1.40 x decoding and at most 0.85 x the overlay floor\n");
-    printScaling(path);
-
-    std::printf("first picture drawn after resume: %.1f ms (target <= 60 ms)\n", playback.firstPictureMs);
-    std::printf("seek to first new picture drawn: median %.1f ms, max %.1f ms over %zu seeks:",
-                percentile(playback.seekMs, 0.5), percentile(playback.seekMs, 1.0), playback.seekMs.size());
-    for (double ms : playback.seekMs)
-        std::printf(" %.1f", ms);
-    std::printf("\n");
-    const std::vector<double> drift = magnitudes(playback.audioMinusVideoMs);
-    std::printf("|audio - video| once steady: median %.1f ms, 95th percentile %.1f ms over %zu samples "
-                "(targets <= 15 ms, <= 30 ms); signed median %.1f ms\n",
-                percentile(drift, 0.5), percentile(drift, 0.95), drift.size(),
-                percentile(playback.audioMinusVideoMs, 0.5));
-    std::printf("wake-ups (voluntary context switches) per second: %.0f playing, %.1f paused\n",
-                playback.wakeupsPerSecond, playback.pausedWakeupsPerSecond);
-    std::printf("CPU while paused: %.2f %% of a core over 5 s (target <= 0.5 %%)\n", playback.pausedCpuShare * 100.0);
-    std::printf("peak resident memory: %.1f MiB after playing, %.1f MiB after the seeks (target <= 90 MiB); "
-                "packet queues bounded at %d MiB, %d picture slots of display size\n",
-                playback.peakResidentMiB, playback.peakResidentAfterSeeksMiB, MaxQueueBytes / (1024 * 1024),
-                PictureRingCapacity);
-    for (const char* name : LargeFiles)
-        printLarge(folder + "/" + name);
+    std::printf("Movira engine benchmark: the bench files into %dx%d, %ld online CPUs; packet queues bounded at "
+                "%d MiB, %d picture slots of display size; the player scales with %s\n",
+                OutputWidth, OutputHeight, sysconf(_SC_NPROCESSORS_ONLN), MaxQueueBytes / (1024 * 1024),
+                PictureRingCapacity, ScaleFilterName);
+    bool anchor = true;
+    for (const BenchFile& file : BenchFiles) {
+        measureFile(folder + "/" + file.name, file.label, anchor);
+        anchor = false;
+        std::fflush(stdout);
+    }
+    const std::string extra = folder + "/" + ExtraFile;
+    const PlaybackFigures playback = measurePlayback(extra, OutputWidth, OutputHeight, false);
+    std::printf("2160p HEVC (%s): %s after %.2f s, %.3f CPU s per s of media, %d pictures drawn, %d late, first "
+                "picture %.1f ms, peak resident memory %.1f MiB\n",
+                extra.c_str(), playback.ended ? "ended" : "DID NOT END", playback.playedSeconds,
+                playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN,
+                playback.drawnPictures, playback.latePictures, playback.firstPictureMs, playback.peakResidentMiB);
     return 0;
 }
 

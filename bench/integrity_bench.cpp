@@ -73,7 +73,7 @@ void measure(const std::string& path)
         std::printf("  the player cannot open the file\n");
         return;
     }
-    player.resume();
+    player.setPaused(Paused::No);
     const ScanTimes playing = timeScan(path, {});
     printTimes("check at idle priority while playing", playing);
     player.stop();

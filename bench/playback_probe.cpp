@@ -1,13 +1,15 @@
 #include "bench/playback_probe.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "bench/bench_clock.h"
-#include "engine/sync/frame_timing.h"
+#include "bench/process_memory.h"
 #include "engine/player/player_controller.h"
-#include "engine/player/seek_request.h"
 
 namespace movira::bench {
 
@@ -47,21 +49,15 @@ struct PlayerUsage {
     }
 };
 
-const FrameTiming* timingOf(PlayerController& player)
+int drawnCount(const PlayerController& player)
 {
-    return player.sync() ? player.sync()->frameTiming.load() : nullptr;
-}
-
-int drawnCount(PlayerController& player)
-{
-    const FrameTiming* timing = timingOf(player);
-    return timing ? timing->drawnCount.load() : 0;
+    return player.readings().picturesDrawn;
 }
 
 double timeFirstPicture(PlayerController& player)
 {
     const double start = wallSeconds();
-    player.resume();
+    player.setPaused(Paused::No);
     while (drawnCount(player) == 0 && wallSeconds() - start < GiveUpSeconds)
         std::this_thread::sleep_for(200us);
     return (wallSeconds() - start) * 1000.0;
@@ -69,30 +65,40 @@ double timeFirstPicture(PlayerController& player)
 
 void playToTheEnd(PlayerController& player, const EndWatch& watch, PlaybackFigures& figures, double start)
 {
+    std::optional<PlayerUsage> steadyFrom;
+    double steadyStart = 0;
     while (!watch.ended && wallSeconds() - start < GiveUpSeconds) {
         std::this_thread::sleep_for(20ms);
         if (wallSeconds() - start < SteadyAfterSeconds)
             continue;
-        const double difference = player.sync()->audioClock.read() - player.sync()->videoClock.read();
+        if (!steadyFrom) {
+            steadyFrom = PlayerUsage::now();
+            steadyStart = wallSeconds();
+        }
+        const PlaybackReadings now = player.readings();
+        const double difference = now.audioClock - now.videoClock;
         if (!std::isnan(difference))
             figures.audioMinusVideoMs.push_back(difference * 1000.0);
     }
+    if (steadyFrom) {
+        figures.steadyCpuSeconds = PlayerUsage::now().cpu - steadyFrom->cpu;
+        figures.steadySeconds = wallSeconds() - steadyStart;
+    }
 }
 
-void timeSeeks(PlayerController& player, PlaybackFigures& figures)
+// range: the file's duration in whole seconds, as the slider's range.
+void timeSeeks(PlayerController& player, int range, PlaybackFigures& figures)
 {
     for (int target : SeekTargets) {
         std::this_thread::sleep_for(700ms);
-        PlaybackState& playback = *player.playback();
-        while (playback.seekRequest)
+        while (player.isSeekPending())
             std::this_thread::sleep_for(1ms);
-        const int oldSerial = playback.videoQueue.serial();
+        const int oldSerial = player.readings().videoQueueSerial;
         const double start = wallSeconds();
-        seekToSecond(playback, target);
+        player.seekTo(target, range);
         auto drawn = [&] {
-            const int serial = playback.videoQueue.serial();
-            const FrameTiming* timing = timingOf(player);
-            return serial != oldSerial && timing && timing->drawnSerial == serial;
+            const PlaybackReadings now = player.readings();
+            return now.videoQueueSerial != oldSerial && now.picturePipeline && now.drawnSerial == now.videoQueueSerial;
         };
         while (!drawn() && wallSeconds() - start < 5.0)
             std::this_thread::sleep_for(200us);
@@ -102,7 +108,7 @@ void timeSeeks(PlayerController& player, PlaybackFigures& figures)
 
 void measurePause(PlayerController& player, PlaybackFigures& figures)
 {
-    player.pause();
+    player.setPaused(Paused::Yes);
     std::this_thread::sleep_for(500ms);  // what was in flight settles
     const PlayerUsage before = PlayerUsage::now();
     const double start = wallSeconds();
@@ -118,6 +124,7 @@ void measurePause(PlayerController& player, PlaybackFigures& figures)
 PlaybackFigures measurePlayback(const std::string& path, int width, int height, bool withSeeks)
 {
     PlaybackFigures figures;
+    resetResidentPeak();
     EndWatch watch;
     PlayerController player;
     player.setWindowSizeQuery([width, height] { return WindowSize{width, height}; });
@@ -135,17 +142,17 @@ PlaybackFigures measurePlayback(const std::string& path, int width, int height, 
     figures.wakeupsPerSecond = double(after.wakeups - before.wakeups) / figures.playedSeconds;
     figures.ended = watch.ended;
     figures.mediaSeconds = watch.duration;
-    if (const FrameTiming* timing = timingOf(player)) {
-        figures.drawnPictures = timing->drawnCount;
-        figures.latePictures = timing->lateCount;
+    if (const PlaybackReadings now = player.readings(); now.picturePipeline) {
+        figures.drawnPictures = now.picturesDrawn;
+        figures.latePictures = now.picturesLate;
     }
-    figures.peakResidentMiB = peakResidentMiB();
+    figures.peakResidentMiB = residentPeakMiB(getpid()).value_or(0.0);
 
     if (withSeeks) {
         player.play();
-        timeSeeks(player, figures);
+        timeSeeks(player, static_cast<int>(watch.duration), figures);
         measurePause(player, figures);
-        figures.peakResidentAfterSeeksMiB = peakResidentMiB();
+        figures.peakResidentAfterSeeksMiB = residentPeakMiB(getpid()).value_or(0.0);
     }
     player.stop();
     return figures;

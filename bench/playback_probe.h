@@ -14,7 +14,9 @@ struct PlaybackFigures {
     int drawnPictures = 0;         // pictures drawn over the same span
     int latePictures = 0;          // of which drawn more than half a frame after they were due
     double firstPictureMs = -1.0;  // resume to the first picture drawn
-    double peakResidentMiB = 0.0;  // after playing to the end
+    double peakResidentMiB = 0.0;  // after playing to the end, since the playback began
+    double steadyCpuSeconds = 0.0; // CPU time from a few seconds in to the end report
+    double steadySeconds = 0.0;    // wall time of the same span
     std::vector<double> audioMinusVideoMs;  // sampled once playback is steady
     // With seeks only:
     std::vector<double> seekMs;     // request to the first picture of the new position drawn
@@ -24,7 +26,7 @@ struct PlaybackFigures {
 };
 
 // Plays the file once from start to end headless into an output of width × height; with seeks,
-// then plays it again with seeks and a pause.
+// then plays it again with seeks and a pause. The peak memory is counted from the call on.
 PlaybackFigures measurePlayback(const std::string& path, int width, int height, bool withSeeks);
 
 }  // namespace movira::bench

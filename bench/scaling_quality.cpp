@@ -1,5 +1,6 @@
 #include "bench/scaling_quality.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -18,11 +19,6 @@ namespace {
 constexpr int ComparedPictures = 10;
 constexpr int PictureStep = 17;  // pictures apart, so that the texture has moved between them
 constexpr int TimedRepeats = 5;
-
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 struct Plane {
     int width = 0;
@@ -80,6 +76,23 @@ Plane areaAverage(const AVFrame& frame, int width, int height)
     return result;
 }
 
+// swscale's Lanczos downscale of the luma, with accurate rounding.
+Plane lanczos(const AVFrame& frame, int width, int height)
+{
+    Plane result{width, height, std::vector<double>(size_t(width) * height)};
+    SwsContext* context = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+                                         AV_PIX_FMT_GRAY8, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!context)
+        return result;
+    std::vector<uint8_t> luma(size_t(width) * height);
+    uint8_t* planes[4] = {luma.data(), nullptr, nullptr, nullptr};
+    int pitches[4] = {width, 0, 0, 0};
+    sws_scale(context, frame.data, frame.linesize, 0, frame.height, planes, pitches);
+    sws_freeContext(context);
+    std::copy(luma.begin(), luma.end(), result.values.begin());
+    return result;
+}
+
 double squaredError(const Plane& reference, const uint8_t* pixels, int pitch)
 {
     double sum = 0;
@@ -108,10 +121,11 @@ struct Candidate {
     const char* name;
     int flags;
     double error = 0;
+    double lanczosError = 0;
     double cpu = 0;
 };
 
-void scaleWith(Candidate& candidate, const AVFrame& frame, const Plane& reference)
+void scaleWith(Candidate& candidate, const AVFrame& frame, const Plane& reference, const Plane& sharp)
 {
     SwsContext* context = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), reference.width,
                                          reference.height, AV_PIX_FMT_YUV420P, candidate.flags, nullptr, nullptr,
@@ -128,6 +142,7 @@ void scaleWith(Candidate& candidate, const AVFrame& frame, const Plane& referenc
             sws_scale(context, frame.data, frame.linesize, 0, frame.height, target->data, target->linesize);
         candidate.cpu += (threadUsage().cpuSeconds - before) / TimedRepeats;
         candidate.error += squaredError(reference, target->data[0], target->linesize[0]);
+        candidate.lanczosError += squaredError(sharp, target->data[0], target->linesize[0]);
     }
     sws_freeContext(context);
 }
@@ -161,6 +176,7 @@ std::vector<ScalingResult> compareScaling(const std::string& path, int width, in
                                          {"swscale bilinear", SWS_BILINEAR}, {"swscale bicubic", SWS_BICUBIC},
                                          {"swscale area", SWS_AREA}};
     double stretch = 0;
+    double stretchLanczos = 0;
     double samples = 0;
     int decoded = 0;
     int compared = 0;
@@ -175,9 +191,11 @@ std::vector<ScalingResult> compareScaling(const std::string& path, int width, in
                     slot.height = frame->height;
                     const DisplayRect rect = computeDisplayRect(0, 0, width, height, slot);
                     const Plane reference = areaAverage(*frame, rect.w, rect.h);
+                    const Plane sharp = lanczos(*frame, rect.w, rect.h);
                     stretch += stretchError(*frame, reference);
+                    stretchLanczos += stretchError(*frame, sharp);
                     for (Candidate& candidate : candidates)
-                        scaleWith(candidate, *frame, reference);
+                        scaleWith(candidate, *frame, reference, sharp);
                     samples += double(rect.w) * rect.h;
                     ++compared;
                 }
@@ -188,9 +206,11 @@ std::vector<ScalingResult> compareScaling(const std::string& path, int width, in
     }
     if (compared == 0)
         return {};
-    std::vector<ScalingResult> results{{"nearest neighbour (SDL's stretch)", psnr(stretch, samples), 0.0}};
+    std::vector<ScalingResult> results{
+        {"nearest neighbour (SDL's stretch)", psnr(stretch, samples), psnr(stretchLanczos, samples), 0.0}};
     for (const Candidate& candidate : candidates)
-        results.push_back({candidate.name, psnr(candidate.error, samples), candidate.cpu / compared * 1000.0});
+        results.push_back({candidate.name, psnr(candidate.error, samples), psnr(candidate.lanczosError, samples),
+                           candidate.cpu / compared * 1000.0});
     return results;
 }
 

@@ -19,11 +19,6 @@ namespace movira::bench {
 
 namespace {
 
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
 CodecContextPtr openDecoder(AVFormatContext* input, int index)
 {
     if (index < 0)

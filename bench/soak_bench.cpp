@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "engine/player/player_controller.h"
-#include "engine/player/seek_request.h"
 #include "platform/process_snapshot.h"
-#include "tests/support/process_census.h"
+#include "tools/process_census/process_census.h"
 
 extern char** environ;
 
@@ -34,6 +33,7 @@ constexpr int EarlyCycles = 10;
 constexpr int PreviewRuns = 50;
 constexpr int EarlyRuns = 10;
 constexpr const char* SoakFile = "h264_aac.mp4";
+constexpr int SoakFileSeconds = 5;  // its length: the slider's range
 
 // The last position the controller reported, for waiting on.
 class PositionWatch {
@@ -72,7 +72,7 @@ struct Census {
 
 Census census()
 {
-    return {test::residentMiB(), test::openDescriptors(), test::threadCount()};
+    return {census::residentMiB(), census::openDescriptors(), census::threadCount()};
 }
 
 // One cycle; false when a step did not happen within its deadline.
@@ -81,14 +81,13 @@ bool cycle(PlayerController& player, PositionWatch& watch, const std::string& pa
     if (player.open(path, DisplayMode::Automatic) != 1)
         return false;
     watch.reset();
-    player.resume();
+    player.setPaused(Paused::No);
     const bool played = watch.waitFor(1.0);
     watch.reset();
-    if (player.playback())
-        seekToSecond(*player.playback(), 3);
+    player.seekTo(3, SoakFileSeconds);
     const bool sought = watch.waitFor(3.0);
-    player.pause();
-    player.resume();
+    player.setPaused(Paused::Yes);
+    player.setPaused(Paused::No);
     player.stop();
     return played && sought;
 }

@@ -19,7 +19,6 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_media.h"
-#include "engine/sync/frame_timing.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
 
@@ -45,8 +44,7 @@ struct StopTimes {
 
 int drawnCount(PlayerController& player)
 {
-    const FrameTiming* timing = player.sync() ? player.sync()->frameTiming.load() : nullptr;
-    return timing ? timing->drawnCount.load() : 0;
+    return player.readings().picturesDrawn;
 }
 
 // Polls from this thread, which is not the one measured until stop() is called.
@@ -80,11 +78,11 @@ StopTimes timeOneStop(const std::string& path, Moment moment, Way way)
     if (player->open(path, DisplayMode::Automatic) != 1)
         return {};
     if (moment != Moment::OpenedOnly) {
-        player->resume();
+        player->setPaused(Paused::No);
         waitForPictures(*player);
     }
     if (moment == Moment::Paused) {
-        player->pause();
+        player->setPaused(Paused::Yes);
         std::this_thread::sleep_for(300ms);  // what was in flight settles
     }
     return timeStop(std::move(player), way);

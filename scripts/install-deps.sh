@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config git libgtest-dev libgmock-dev
   # the fuzz targets: clang with libFuzzer and its sanitizers
   clang libclang-rt-14-dev
+  # the checks of the layers and of the format (scripts/check-layers.py, scripts/check-format.sh)
+  python3 clang-format
   # media engine: FFmpeg libraries (never the ffmpeg program) and SDL 1.2
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsdl1.2-dev

@@ -99,7 +99,7 @@ void Button::activateByKey()
 
 void Button::activate()
 {
-    notify("click");
+    fireClick();
 }
 
 }  // namespace movira::toolkit

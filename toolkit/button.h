@@ -5,7 +5,7 @@
 namespace movira::toolkit {
 
 // A label that can be pressed: normal, hot (pointer over it), pushed and disabled pictures,
-// and a "click" when the button is released over the control it was pressed on.
+// and a click when the button is released over the control it was pressed on.
 class Button : public Label {
 public:
     std::string_view kind() const override { return "Button"; }
@@ -25,7 +25,7 @@ public:
     void activateByKey() override;
 
 protected:
-    // What a completed press does; a button sends "click".
+    // What a completed press does; a button fires onClick.
     virtual void activate();
     Color currentTextColor() const override;
     // The state picture; options override it with their selected pictures.

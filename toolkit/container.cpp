@@ -17,6 +17,15 @@ Align parseAlign(std::string_view value)
 
 }  // namespace
 
+void forEachControl(Control& root, const std::function<void(Control&)>& visit)
+{
+    visit(root);
+    if (auto* container = dynamic_cast<Container*>(&root)) {
+        for (auto& child : container->children())
+            forEachControl(*child, visit);
+    }
+}
+
 Control* Container::add(std::unique_ptr<Control> child)
 {
     child->setParent(this);

@@ -45,4 +45,7 @@ private:
     bool autoHeight_ = false;
 };
 
+// Visits `root` and every control inside it, parents before their children, in layout order.
+void forEachControl(Control& root, const std::function<void(Control&)>& visit);
+
 }  // namespace movira::toolkit

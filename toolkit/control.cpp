@@ -17,13 +17,13 @@ void Control::mouseUp(Point p)
     const bool completed = pressed_ && rect_.contains(p) && enabled_;
     pressed_ = false;
     if (completed)
-        notify("click");
+        fireClick();
 }
 
 void Control::activateByKey()
 {
     if (clickable_ && enabled_)
-        notify("click");
+        fireClick();
 }
 
 void fillRect(cairo_t* cr, const Rect& rect, Color color)
@@ -157,10 +157,10 @@ void Control::setImageAngle(double radians)
     invalidate();
 }
 
-void Control::notify(const char* type)
+void Control::fireClick() const
 {
-    if (host_)
-        host_->sendNotification({type, this});
+    if (onClick)
+        onClick();
 }
 
 void Control::invalidate()

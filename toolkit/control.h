@@ -5,6 +5,7 @@
 #include "toolkit/geometry.h"
 #include "toolkit/image_spec.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,18 @@ namespace movira::toolkit {
 
 class Container;
 
+// Whether a change made by code fires the control's callback, as a change by the user does.
+enum class AllowCallback : bool { No, Yes };
+
 // A plain control: a rectangle with a colour and a picture. Every other control kind derives
-// from it. Geometry is in window client coordinates.
+// from it. Geometry is in window client coordinates. What the user does to a control reaches its
+// window through the control's callbacks, each fired only when set.
 class Control {
 public:
+    // A click: a button, an option or a plain control made clickable, released over the control
+    // it was pressed on or activated by key.
+    std::function<void()> onClick;
+
     Control() = default;
     virtual ~Control() = default;
     Control(const Control&) = delete;
@@ -33,7 +42,7 @@ public:
     void setTooltip(std::string tooltip) { tooltip_ = std::move(tooltip); }
     // The tooltip for the pointer at p; the control's one by default.
     virtual std::string tooltipAt(Point) const { return tooltip_; }
-    // A plain control made clickable by code takes presses and sends "click" when the press is
+    // A plain control made clickable by code takes presses and fires onClick when the press is
     // released over it.
     void setClickable(bool clickable) { clickable_ = clickable; }
 
@@ -89,14 +98,14 @@ public:
     virtual void mouseDown(Point) { pressed_ = clickable_; }
     virtual void mouseMove(Point) {}
     virtual void mouseUp(Point p);
-    // What Enter or Space does to the focused control: a clickable control sends "click".
+    // What Enter or Space does to the focused control: a clickable control fires onClick.
     virtual void activateByKey();
     // steps > 0 up, < 0 down. Returns whether the control used it.
     virtual bool wheel(int) { return false; }
 
 protected:
     virtual void paintBackground(cairo_t* cr, int scale);
-    void notify(const char* type);
+    void fireClick() const;
     void invalidate();
     void relayout();
     const FontSpec& font(int id) const;

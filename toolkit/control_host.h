@@ -1,14 +1,12 @@
 #pragma once
 
 #include "toolkit/font_spec.h"
-#include "toolkit/notification.h"
 
 namespace movira::toolkit {
 
 // What a control needs of the window that holds it.
 class ControlHost {
 public:
-    virtual void sendNotification(const Notification& notification) = 0;
     virtual void invalidate() = 0;
     // A layout's font by id, the default font for -1 or an unknown id.
     virtual const FontSpec& font(int id) const = 0;

@@ -84,12 +84,9 @@ protected:
         return layout;
     }
 
-    void onClick(const Notification& notification) override
+    void initWindow() override
     {
-        if (notification.sender && notification.sender->name() == "okbtn")
-            close(IDOK);
-        else
-            Window::onClick(notification);
+        findControl("okbtn")->onClick = [this] { close(IDOK); };
     }
 
 private:

@@ -2,26 +2,15 @@
 
 #include "toolkit/container.h"
 
-#include <functional>
-
 namespace movira::toolkit {
 
 namespace {
 
-Control* rootOf(Control* control)
+Control& rootOf(Control* control)
 {
     while (control->parent())
         control = control->parent();
-    return control;
-}
-
-void forEachControl(Control* control, const std::function<void(Control*)>& visit)
-{
-    visit(control);
-    if (auto* container = dynamic_cast<Container*>(control)) {
-        for (auto& child : container->children())
-            forEachControl(child.get(), visit);
-    }
+    return *control;
 }
 
 }  // namespace
@@ -44,7 +33,7 @@ void Option::setAttribute(std::string_view name, std::string_view value)
         Button::setAttribute(name, value);
 }
 
-void Option::setSelected(bool selected, Notify notifyChange)
+void Option::setSelected(bool selected, AllowCallback allowCallback)
 {
     if (selected == selected_)
         return;
@@ -52,14 +41,14 @@ void Option::setSelected(bool selected, Notify notifyChange)
     if (selected_ && !group_.empty())
         deselectGroupMembers();
     invalidate();
-    if (notifyChange == Notify::Yes)
-        notify("selectchanged");
+    if (allowCallback == AllowCallback::Yes && onSelected)
+        onSelected(selected_);
 }
 
 void Option::deselectGroupMembers()
 {
-    forEachControl(rootOf(this), [this](Control* control) {
-        auto* other = dynamic_cast<Option*>(control);
+    forEachControl(rootOf(this), [this](Control& control) {
+        auto* other = dynamic_cast<Option*>(&control);
         if (other && other != this && other->group_ == group_)
             other->setSelected(false);
     });
@@ -69,9 +58,9 @@ void Option::activate()
 {
     Button::activate();
     if (group_.empty())
-        setSelected(!selected_, Notify::Yes);
+        setSelected(!selected_, AllowCallback::Yes);
     else if (!selected_)
-        setSelected(true, Notify::Yes);
+        setSelected(true, AllowCallback::Yes);
 }
 
 const ImageSpec& Option::stateImage() const

@@ -6,16 +6,18 @@ namespace movira::toolkit {
 
 // A button that stays selected. Options of one group within a window exclude each other and a
 // press on the selected one changes nothing; an option without a group toggles. A user's
-// change sends "click" and then "selectchanged" from the option that was pressed.
+// change fires onClick and then onSelected of the option that was pressed.
 class Option : public Button {
 public:
-    enum class Notify { No, Yes };
+    // The option's selection changed, to `selected`; members of a group that lose their
+    // selection to another fire nothing.
+    std::function<void(bool selected)> onSelected;
 
     std::string_view kind() const override { return "Option"; }
 
     bool isSelected() const { return selected_; }
     // A change made by code fires nothing unless asked.
-    void setSelected(bool selected, Notify notifyChange = Notify::No);
+    void setSelected(bool selected, AllowCallback allowCallback = AllowCallback::No);
     const std::string& group() const { return group_; }
 
     void setAttribute(std::string_view name, std::string_view value) override;

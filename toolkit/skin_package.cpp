@@ -44,11 +44,6 @@ bool SkinPackage::useArchive(const void* data, std::size_t size)
     return true;
 }
 
-bool SkinPackage::hasArchive() const
-{
-    return archive_ != nullptr;
-}
-
 std::optional<std::string> SkinPackage::read(std::string_view path) const
 {
     if (!archive_ || path.empty())

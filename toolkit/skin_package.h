@@ -17,7 +17,6 @@ public:
 
     // Returns false, and keeps the previous archive, when the bytes are not a readable zip.
     bool useArchive(const void* data, std::size_t size);
-    bool hasArchive() const;
 
     // Entries are addressed by relative paths with "/" as separator.
     std::optional<std::string> read(std::string_view path) const;

@@ -59,6 +59,12 @@ void Slider::setMarks(std::vector<SliderMark> marks, Color color)
     invalidate();
 }
 
+void Slider::fireValueChanged() const
+{
+    if (onValueChanged)
+        onValueChanged(value_);
+}
+
 Rect Slider::thumbRect() const
 {
     const Rect& r = rect();
@@ -156,7 +162,7 @@ void Slider::mouseUp(Point p)
     moveThumbTo(p.x);
     held_ = false;
     invalidate();
-    notify("valuechanged");
+    fireValueChanged();
 }
 
 bool Slider::wheel(int steps)
@@ -166,7 +172,7 @@ bool Slider::wheel(int steps)
     int direction = steps > 0 ? 1 : -1;
     for (int i = 0; i < std::abs(steps); ++i) {
         value_ = std::clamp(value_ + direction * step_, min_, max_);
-        notify("valuechanged");
+        fireValueChanged();
     }
     invalidate();
     return true;

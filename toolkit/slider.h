@@ -15,15 +15,18 @@ struct SliderMark {
 };
 
 // A horizontal slider: a track (bkimage), a fill up to the thumb (foreimage) and a thumb.
-// Pressing on the thumb or the track takes hold of the thumb; releasing sends "valuechanged".
-// Each wheel step moves the value by `step` and sends "valuechanged". While the thumb is held
+// Pressing on the thumb or the track takes hold of the thumb; releasing fires onValueChanged.
+// Each wheel step moves the value by `step` and fires onValueChanged. While the thumb is held
 // a value set by code is ignored, so a drag is not disturbed.
 class Slider : public Control {
 public:
+    // The user set the value: a release of the thumb or a wheel step.
+    std::function<void(int value)> onValueChanged;
+
     std::string_view kind() const override { return "Slider"; }
 
     int value() const { return value_; }
-    // Fires no notification; ignored while the user holds the thumb.
+    // Fires no callback; ignored while the user holds the thumb.
     void setValue(int value);
     int minValue() const { return min_; }
     int maxValue() const { return max_; }
@@ -52,6 +55,7 @@ private:
     void paintMarks(cairo_t* cr) const;
     int valueAt(int x) const;
     void moveThumbTo(int x);
+    void fireValueChanged() const;
 
     int min_ = 0;
     int max_ = 100;

@@ -79,6 +79,7 @@ bool Window::create(platform::WindowHandle parent, std::string_view title, std::
     layout_.root->setHost(this);
     pointer_->setRoot(layout_.root.get());
     layoutNow();
+    bindStandardButtons();
     initWindow();
     if (style & WS_VISIBLE)
         showWindow(true);
@@ -233,6 +234,18 @@ Control* Window::findControl(std::string_view name) const
     return layout_.root ? layout_.root->findControl(name) : nullptr;
 }
 
+std::vector<Control*> Window::findAll(std::string_view name) const
+{
+    std::vector<Control*> found;
+    if (layout_.root) {
+        forEachControl(*layout_.root, [&](Control& control) {
+            if (control.name() == name)
+                found.push_back(&control);
+        });
+    }
+    return found;
+}
+
 Rect Window::clientRect() const
 {
     return {0, 0, size_.width, size_.height};
@@ -241,11 +254,6 @@ Rect Window::clientRect() const
 std::intptr_t Window::sendMessage(MessageId message, std::intptr_t wParam, std::intptr_t lParam)
 {
     return handleMessage(message, wParam, lParam);
-}
-
-void Window::sendNotification(const Notification& notification)
-{
-    notify(notification);
 }
 
 void Window::invalidate()
@@ -287,37 +295,27 @@ const FontSpec& Window::font(int id) const
     return fallback;
 }
 
-void Window::notify(const Notification& notification)
+void Window::bindStandardButtons()
 {
-    if (notification.type == "click")
-        onClick(notification);
+    const std::pair<std::string_view, std::intptr_t> sysCommands[]{
+        {"minbtn", platform::SC_MINIMIZE}, {"maxbtn", platform::SC_MAXIMIZE}, {"restorebtn", platform::SC_RESTORE}};
+    for (Control* button : findAll("closebtn"))
+        button->onClick = [this] { close(1); };
+    for (auto [name, command] : sysCommands) {
+        for (Control* button : findAll(name))
+            button->onClick = [this, command] { sendMessage(platform::WM_SYSCOMMAND, command, 0); };
+    }
 }
 
-void Window::onClick(const Notification& notification)
+std::optional<std::intptr_t> Window::handleCustomMessage(MessageId, std::intptr_t, std::intptr_t)
 {
-    const std::string& name = notification.sender ? notification.sender->name() : std::string();
-    if (name == "closebtn")
-        close(1);
-    else if (name == "minbtn")
-        sendMessage(platform::WM_SYSCOMMAND, platform::SC_MINIMIZE, 0);
-    else if (name == "maxbtn")
-        sendMessage(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE, 0);
-    else if (name == "restorebtn")
-        sendMessage(platform::WM_SYSCOMMAND, platform::SC_RESTORE, 0);
-}
-
-std::intptr_t Window::handleCustomMessage(MessageId, std::intptr_t, std::intptr_t, bool& handled)
-{
-    handled = false;
-    return 0;
+    return std::nullopt;
 }
 
 std::intptr_t Window::handleMessage(MessageId message, std::intptr_t wParam, std::intptr_t lParam)
 {
-    bool handled = false;
-    std::intptr_t result = handleCustomMessage(message, wParam, lParam, handled);
-    if (handled)
-        return result;
+    if (auto result = handleCustomMessage(message, wParam, lParam))
+        return *result;
     switch (message) {
     case platform::WM_CLOSE:
         closeCode_ = int(wParam);
@@ -476,68 +474,102 @@ void Window::handleEvent(const XEvent& event)
 {
     switch (event.type) {
     case Expose:
-        dirty_ = true;
-        break;
+        return invalidate();
     case MapNotify:
-        mapped_ = true;
-        dirty_ = true;
-        placeShadow();
-        break;
+        return onMap();
     case UnmapNotify:
-        mapped_ = false;
-        if (shadow_)
-            shadow_->hide();
-        break;
+        return onUnmap();
     case ConfigureNotify:
-        onConfigure(event);
-        break;
+        return onConfigure(event);
     case DestroyNotify:
-        if (event.xdestroywindow.window == handle_ && surface_) {
-            surface_->forget();
-            destroy();
-        }
-        break;
+        return onDestroyed(event);
     case ButtonPress:
-        onButtonPress(event);
-        break;
+        return onButtonPress(event);
     case KeyPress:
-        if (auto key = platform::keyStrokeOf(event))
-            keyDown(*key);
-        break;
+        return onKeyPress(event);
     case MotionNotify:
-        if (drag_->active()) {
-            drag_->move({event.xmotion.x_root, event.xmotion.y_root});
-        } else {
-            Point p = toClient(event.xmotion.x, event.xmotion.y);
-            pointer_->move(p);
-            updateTooltip({event.xmotion.x_root, event.xmotion.y_root}, p, false);
-            handleMessage(WM_MOUSEMOVE, 0, std::intptr_t((p.y << 16) | (p.x & 0xFFFF)));
-        }
-        break;
+        return onMotion(event);
     case ButtonRelease:
-        if (event.xbutton.button != Button1)
-            break;
-        if (drag_->active())
-            drag_->end();
-        else
-            pointer_->release(toClient(event.xbutton.x, event.xbutton.y));
-        break;
+        return onButtonRelease(event);
     case LeaveNotify:
-        pointer_->leave();
-        hideTooltip();
-        tooltipControl_ = nullptr;
-        break;
+        return onLeave();
     case PropertyNotify:
-        if (platform::isStateChange(event))
-            updateMaximizedFromProperty();
-        break;
+        return onPropertyChange(event);
     case ClientMessage:
-        if (platform::isCloseRequest(event))
-            handleMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
-        break;
+        return onClientMessage(event);
     default:
-        break;
+        return;
     }
+}
+
+void Window::onMap()
+{
+    mapped_ = true;
+    dirty_ = true;
+    placeShadow();
+}
+
+void Window::onUnmap()
+{
+    mapped_ = false;
+    if (shadow_)
+        shadow_->hide();
+}
+
+// The X window is gone from the server already (with its parent, say): only our side is left to
+// free.
+void Window::onDestroyed(const XEvent& event)
+{
+    if (event.xdestroywindow.window != handle_ || !surface_)
+        return;
+    surface_->forget();
+    destroy();
+}
+
+void Window::onKeyPress(const XEvent& event)
+{
+    if (auto key = platform::keyStrokeOf(event))
+        keyDown(*key);
+}
+
+void Window::onMotion(const XEvent& event)
+{
+    const XMotionEvent& motion = event.xmotion;
+    if (drag_->active())
+        return drag_->move({motion.x_root, motion.y_root});
+    Point p = toClient(motion.x, motion.y);
+    pointer_->move(p);
+    updateTooltip({motion.x_root, motion.y_root}, p, false);
+    handleMessage(WM_MOUSEMOVE, 0, std::intptr_t((p.y << 16) | (p.x & 0xFFFF)));
+}
+
+void Window::onButtonRelease(const XEvent& event)
+{
+    if (event.xbutton.button != Button1)
+        return;
+    if (drag_->active())
+        drag_->end();
+    else
+        pointer_->release(toClient(event.xbutton.x, event.xbutton.y));
+}
+
+void Window::onLeave()
+{
+    pointer_->leave();
+    hideTooltip();
+    tooltipControl_ = nullptr;
+}
+
+void Window::onPropertyChange(const XEvent& event)
+{
+    if (platform::isStateChange(event))
+        updateMaximizedFromProperty();
+}
+
+void Window::onClientMessage(const XEvent& event)
+{
+    if (platform::isCloseRequest(event))
+        handleMessage(platform::WM_SYSCOMMAND, platform::SC_CLOSE, 0);
 }
 
 bool Window::isDoubleClick(const XEvent& press)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef union _XEvent XEvent;
 typedef struct _XDisplay Display;
@@ -71,6 +72,8 @@ public:
     // its control bar. Null shows the whole layout again.
     void showAlone(Control* control, Rect rect = {});
     Control* findControl(std::string_view name) const;
+    // Every control of that name, in layout order (a button that each page repeats).
+    std::vector<Control*> findAll(std::string_view name) const;
     template <typename T>
     T* find(std::string_view name) const
     {
@@ -98,7 +101,6 @@ public:
     void setFocus(Control* control);
 
     // ControlHost
-    void sendNotification(const Notification& notification) override;
     void invalidate() override;
     const FontSpec& font(int id) const override;
     void relayout() override;
@@ -114,19 +116,18 @@ protected:
     // The layout to build; by default the layout file from the skin package.
     virtual std::optional<Layout> loadLayout();
 
-    // Called once the layout is built.
+    // Called once the layout is built and the standard buttons are bound: "closebtn" closes with
+    // 1; "minbtn", "maxbtn", "restorebtn" send the matching WM_SYSCOMMAND. A window binds its own
+    // controls' callbacks here, a standard button's too when it does something else.
     virtual void initWindow() {}
     // Called after each painting has reached the X server, for whatever draws over the layout.
     virtual void onPainted() {}
     // A key the focus handling left; true when the window used it.
     virtual bool onKeyDown(const platform::KeyStroke&) { return false; }
-    // Every notification; the base passes "click" on to onClick.
-    virtual void notify(const Notification& notification);
-    // Standard buttons: "closebtn" closes with 1; "minbtn", "maxbtn", "restorebtn" send the
-    // matching WM_SYSCOMMAND.
-    virtual void onClick(const Notification& notification);
-    virtual std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
-                                              std::intptr_t lParam, bool& handled);
+    // A message the window handles itself, before the toolkit: its result, or nothing to leave
+    // the message to the toolkit.
+    virtual std::optional<std::intptr_t> handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
+                                                             std::intptr_t lParam);
 
 private:
     friend class EventLoop;
@@ -134,6 +135,7 @@ private:
     void paintIfNeeded();
 
     bool buildLayout();
+    void bindStandardButtons();
     void createSurface(Point position);
     // The colour the layout paints first: the window's own, else its root container's.
     Color backgroundColour() const;
@@ -146,8 +148,18 @@ private:
     void setMaximized(bool maximized);
     void applyMaximized(bool maximized);
     void updateMaximizedFromProperty();
+    // One handler per kind of X event.
+    void onMap();
+    void onUnmap();
     void onConfigure(const XEvent& event);
+    void onDestroyed(const XEvent& event);
     void onButtonPress(const XEvent& event);
+    void onButtonRelease(const XEvent& event);
+    void onKeyPress(const XEvent& event);
+    void onMotion(const XEvent& event);
+    void onLeave();
+    void onPropertyChange(const XEvent& event);
+    void onClientMessage(const XEvent& event);
     Point toClient(int x, int y) const;
     // Follows the hot control: its tooltip shows after the pointer rests on it a moment.
     void updateTooltip(Point rootPointer, Point clientPointer, bool pressed);

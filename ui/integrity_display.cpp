@@ -5,6 +5,7 @@
 #include "toolkit/label.h"
 #include "toolkit/slider.h"
 #include "ui/integrity_text.h"
+#include "ui/player_messages.h"
 
 #include <cstdio>
 #include <vector>

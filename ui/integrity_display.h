@@ -2,7 +2,6 @@
 
 #include "engine/integrity/integrity_scan.h"
 #include "platform/window_handle.h"
-#include "platform/window_messages.h"
 
 #include <memory>
 #include <string>
@@ -13,9 +12,6 @@ namespace toolkit {
 class Label;
 class Slider;
 }  // namespace toolkit
-
-// The integrity scan's news handed to the window thread; the window then calls update().
-inline constexpr platform::MessageId WM_INTEGRITY_REPORT = platform::WM_APP + 69;
 
 // Damaged stretches and a missing tail are drawn in this colour, and the line that names them.
 inline constexpr std::uint32_t IntegrityWarningColor = 0xFFE06000;

@@ -3,7 +3,6 @@
 #include "app/process_helpers.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
-#include "engine/core/playback_state.h"
 #include "platform/com_initialisation.h"
 #include "platform/command_line.h"
 #include "platform/file_services.h"
@@ -19,39 +18,22 @@
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
 #include "toolkit/tab_layout.h"
-#include "ui/clock_text.h"
+#include "ui/control_bar.h"
 #include "ui/full_screen_view.h"
 #include "ui/loading_ring.h"
 #include "ui/integrity_display.h"
-#include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
+#include "ui/player_messages.h"
 #include "ui/uf_video.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace movira {
 
 namespace {
 
-// A player report handed to the window thread: wParam its kind, lParam its time in milliseconds.
-// Posting keeps the reports in the order they were made.
-constexpr platform::MessageId WM_POSITION_REPORT = platform::WM_APP + 68;
-// The engine's open, running off the window thread, is over.
-constexpr platform::MessageId WM_OPEN_FINISHED = platform::WM_APP + 70;
-// The engine stopped on a thread of its own after the close: wParam the PreviewResult.
-constexpr platform::MessageId WM_PLAYER_STOPPED = platform::WM_APP + 71;
-
-constexpr std::uint32_t VideoWindowStyle =
-    toolkit::WS_CHILD | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS | toolkit::WS_CLIPCHILDREN;
-constexpr std::uint32_t VideoWindowExStyle = toolkit::WS_EX_APPWINDOW | toolkit::WS_EX_STATICEDGE;
-constexpr std::uint32_t OverlayStyle = toolkit::WS_POPUPWINDOW | toolkit::WS_VISIBLE | toolkit::WS_CLIPSIBLINGS |
-                                       toolkit::WS_CLIPCHILDREN | toolkit::WS_DLGFRAME;
+constexpr std::uint32_t VideoWindowStyle = toolkit::WS_CHILD | toolkit::WS_VISIBLE;
+constexpr std::uint32_t OverlayStyle = toolkit::WS_POPUP | toolkit::WS_VISIBLE;
 
 void initialiseMediaLibraryOnce()
 {
@@ -69,18 +51,24 @@ std::string shown(std::u16string_view text)
     return platform::utf16ToShownUtf8(text);
 }
 
-int toInt32(std::int64_t value)
+// Once the close has begun, the window is hidden and waits only for the engine's stop: a start,
+// a report or the end would show it (or its overlay) again or start a new preview, and a system
+// command would show it again or close it without telling the host.
+bool isDroppedWhileClosing(platform::MessageId message)
 {
-    return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+    switch (message) {
+    case WM_PREVIEW_START:
+    case WM_PLAYBACK_ENDED:
+    case WM_REPLAY:
+    case WM_POSITION_REPORT:
+    case WM_OPEN_FINISHED:
+    case WM_INTEGRITY_REPORT:
+    case platform::WM_SYSCOMMAND:
+        return true;
+    default:
+        return false;
+    }
 }
-
-// The total shown for a length: the nearest whole second, at least one (a sound under a second).
-std::int32_t totalSeconds(std::int64_t milliseconds)
-{
-    return std::max(1, toInt32((milliseconds + 500) / 1000));
-}
-
-constexpr const char* UnknownClock = "--:--:--";
 
 }  // namespace
 
@@ -122,10 +110,15 @@ void CMainWnd::initWindow()
     // layout gives is all there is to take away.
     centerWindow();
     findControls();
-    audioSlid_->setMaxValue(PlayerController::VolumeMax);
-    audioSlid_->setValue(PlayerController::VolumeMax);
-    volumeBeforeMute_ = PlayerController::VolumeMax;
-    describeBarControls();
+    bindControls();
+    bar_ = std::make_unique<ControlBar>(*this, player_,
+                                        ControlBar::WindowActions{[this] { startIntegrityCheck(); },
+                                                                  [this] { hideEndOverlay(); },
+                                                                  [this] { toggleFullScreen(); }});
+    placement_ = std::make_unique<VideoPlacement>(*this, [this] {
+        if (player_)
+            player_->outputResized();
+    });
     createVideoWindow();
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
@@ -150,23 +143,16 @@ void CMainWnd::watchHost()
 
 void CMainWnd::findControls()
 {
-    msgIcon_ = findControl("MsgIcon");
-    msgFileInfo_ = find<toolkit::Label>("MsgFileInfo");
-    pageTab_ = find<toolkit::TabLayout>("pageTab");
-    fileTab_ = find<toolkit::TabLayout>("fileTab");
-    offsetLabel_ = find<toolkit::Label>("OffsetLabel");
-    dataViewLabel_ = find<toolkit::Label>("DataViewLabel");
-    textLabel_ = find<toolkit::Label>("TextLabel");
-    fileInfoLabel_ = find<toolkit::Label>("FileInfoLabel");
-    medioLayout_ = findControl("medioLayout");
-    medioSetHor_ = findControl("medioSetHor");
-    medioRecLayout_ = findControl("MedioRecLayout");
-    playPauseOpt_ = find<toolkit::Option>("playPauseOpt");
-    playSeek_ = find<toolkit::Slider>("playSeek");
-    timeLab_ = find<toolkit::Label>("timeLab");
-    audioSlid_ = find<toolkit::Slider>("audioSlid");
-    audioOnOff_ = findControl("audioOnOff");
-    failCauseLabel_ = find<toolkit::Label>("FailCauseLabel");
+    msgIcon_ = lookUp(PreviewControl::MsgIcon);
+    msgFileInfo_ = lookUp<toolkit::Label>(PreviewControl::MsgFileInfo);
+    pageTab_ = lookUp<toolkit::TabLayout>(PreviewControl::PageTab);
+    fileTab_ = lookUp<toolkit::TabLayout>(PreviewControl::FileTab);
+    offsetLabel_ = lookUp<toolkit::Label>(PreviewControl::OffsetLabel);
+    dataViewLabel_ = lookUp<toolkit::Label>(PreviewControl::DataViewLabel);
+    textLabel_ = lookUp<toolkit::Label>(PreviewControl::TextLabel);
+    fileInfoLabel_ = lookUp<toolkit::Label>(PreviewControl::FileInfoLabel);
+    medioSetHor_ = lookUp(PreviewControl::MedioSetHor);
+    failCauseLabel_ = lookUp<toolkit::Label>(PreviewControl::FailCauseLabel);
     // The loading page's ring has no name: it is the one control of the page with a picture.
     if (auto* page = dynamic_cast<toolkit::Container*>(fileTab_->children()[int(FilePage::Loading)].get())) {
         for (const auto& control : page->children()) {
@@ -176,17 +162,17 @@ void CMainWnd::findControls()
     }
 }
 
-// The bar's tooltips name the keys that do the same; the seek slider's names the time under the
-// pointer.
-void CMainWnd::describeBarControls()
+void CMainWnd::bindControls()
 {
-    playPauseOpt_->setTooltip("播放/暂停 (空格)");
-    findControl("speedDown")->setTooltip("后退 30 秒 (Shift+←, PageDown)");
-    findControl("speedUp")->setTooltip("前进 30 秒 (Shift+→, PageUp)");
-    audioOnOff_->setClickable(true);
-    audioOnOff_->setTooltip("静音 (M)");
-    audioSlid_->setTooltip("音量 (↑ ↓)");
-    playSeek_->setValueTooltip([](int second) { return formatClock(second); });
+    const std::pair<PreviewControl, ViewTab> tabButtons[]{{PreviewControl::PreviewBtn, ViewTab::Preview},
+                                                          {PreviewControl::DataHeadBtn, ViewTab::DataView},
+                                                          {PreviewControl::FileInfoBtn, ViewTab::FileInfo}};
+    for (auto [button, tab] : tabButtons)
+        lookUp<toolkit::Option>(button)->onSelected = [this, tab](bool) { selectViewTab(tab); };
+    lookUp(PreviewControl::CloseBtn)->onClick = [this] { closePreview(PreviewResult::Closed); };
+    // Each page that can end the preview has its own recover button.
+    for (toolkit::Control* recover : findAll(nameOf(PreviewControl::RecoverBtn)))
+        recover->onClick = [this] { closePreview(PreviewResult::Recover); };
 }
 
 void CMainWnd::createVideoWindow()
@@ -202,7 +188,7 @@ void CMainWnd::createVideoWindow()
                 fullScreen_->pointerMoved();
         },
         [this] { toggleFullScreen(); });
-    videoWindow_->create(handle(), "", VideoWindowStyle, VideoWindowExStyle);
+    videoWindow_->create(handle(), "", VideoWindowStyle, 0);
     showVideoWindow(false);
 }
 
@@ -265,8 +251,8 @@ void CMainWnd::startIntegrityCheck()
         return;
     integrityStarted_ = true;
     integrity_ = std::make_unique<IntegrityDisplay>(
-        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), playSeek_, failCauseLabel_}, handle(),
-        hostWindow_);
+        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), &bar_->seekSlider(), failCauseLabel_},
+        handle(), hostWindow_);
     integrity_->start(toAnsi(filePath_));
 }
 
@@ -302,7 +288,7 @@ void CMainWnd::onOpenFinished()
         return;
     if (!play())
         selectFilePage(FilePage::Failed);
-    showPlayState();
+    bar_->showPlayState();
     // The integrity check decodes the file too: where pictures are shown it waits for the first,
     // so as not to take a core from decoding it.
     if (!player_->showsPictures())
@@ -318,88 +304,23 @@ bool CMainWnd::play()
         return false;
     }
     selectFilePage(FilePage::Media);
-    moveVideoWindow();
+    placement_->placeVideo(placedWindows());
     if (isPreviewTabShown())
         showVideoWindow(true);
-    ended_ = false;
-    player_->resume();
-    player_->setVolume(audioSlid_->value());
+    bar_->startPlayback();
     return true;
 }
 
-bool CMainWnd::isPlaying() const
+VideoPlacement::Placed CMainWnd::placedWindows() const
 {
-    return player_ && player_->hasFile() && !player_->isPaused() && !ended_;
-}
-
-// The button shows the picture of what a press does: play while nothing plays.
-void CMainWnd::showPlayState()
-{
-    playPauseOpt_->setSelected(!isPlaying());
-}
-
-void CMainWnd::setVolume(int volume)
-{
-    audioSlid_->setValue(volume);
-    if (player_)
-        player_->setVolume(audioSlid_->value());
-}
-
-void CMainWnd::toggleMute()
-{
-    if (audioSlid_->value() > 0) {
-        volumeBeforeMute_ = audioSlid_->value();
-        setVolume(0);
-    } else {
-        setVolume(volumeBeforeMute_);
-    }
-}
-
-MediaArea CMainWnd::mediaArea() const
-{
-    return {fileTab_->rect(), medioLayout_->padding(), medioSetHor_->fixedHeight(), medioRecLayout_->fixedHeight()};
-}
-
-toolkit::Rect CMainWnd::videoRect() const
-{
-    return fullScreen_ ? fullScreen_->videoRect() : mediaArea().videoRect();
-}
-
-toolkit::Rect CMainWnd::overlayRect() const
-{
-    return fullScreen_ ? fullScreen_->overlayRect() : mediaArea().overlayRect();
+    return {videoWindow_.get(), endOverlay_.get(), fullScreen_.get()};
 }
 
 void CMainWnd::placeVideoWindow()
 {
     if (fullScreen_)
         fullScreen_->placeBar();
-    // Playing put the video in its place first.
-    if (!toolkit::isEmpty(videoPixels_))
-        moveVideoWindow();
-    auto window = platform::windowRect(handle());
-    if (!endOverlay_ || !window)
-        return;
-    // The skinned window has no frame: its client origin is its window origin.
-    const platform::Rect overlay = toPixels(overlayRect(), scale(), {window->left, window->top});
-    // Asked for as the user's own place, which a window manager keeps instead of placing the
-    // overlay where it likes.
-    platform::placeWindow(endOverlay_->handle(), {overlay.left, overlay.top});
-    platform::moveWindow(endOverlay_->handle(), overlay);
-}
-
-void CMainWnd::moveVideoWindow()
-{
-    if (!videoWindow_)
-        return;
-    const toolkit::Rect pixels = toPixels(videoRect(), scale());
-    if (pixels == videoPixels_)
-        return;
-    const bool resized = pixels.width() != videoPixels_.width() || pixels.height() != videoPixels_.height();
-    videoPixels_ = pixels;
-    platform::moveWindow(videoWindow_->handle(), pixels);
-    if (resized && player_)
-        player_->outputResized();
+    placement_->placeAll(placedWindows());
 }
 
 void CMainWnd::toggleFullScreen()
@@ -481,50 +402,19 @@ void CMainWnd::onPlayerReport(PlayerReport kind, std::int64_t milliseconds)
 {
     switch (kind) {
     case PlayerReport::Opened:
-        return onOpened(milliseconds);
+        return bar_->onOpened(milliseconds);
     case PlayerReport::Position:
         // Pictures that never come (video that does not decode beside sound that plays) hold the
         // integrity check back a second at most.
         if (milliseconds >= 1000)
             startIntegrityCheck();
-        return showPosition(toInt32(milliseconds / 1000));
+        return bar_->onPositionReported(milliseconds);
     case PlayerReport::Ended:
         startIntegrityCheck();
-        return onEndReported(milliseconds);
+        return bar_->onEndReported(milliseconds);
     case PlayerReport::FirstPicture:
         return startIntegrityCheck();
     }
-}
-
-void CMainWnd::onOpened(std::int64_t durationMs)
-{
-    durationKnown_ = durationMs > 0;
-    playSeek_->setMaxValue(durationKnown_ ? totalSeconds(durationMs) : 1);
-    lastShownSecond_ = -1;
-    showPosition(0);
-}
-
-void CMainWnd::showPosition(std::int32_t second)
-{
-    if (!durationKnown_ && second > playSeek_->maxValue())
-        playSeek_->setMaxValue(second);
-    if (second == lastShownSecond_)
-        return;
-    lastShownSecond_ = second;
-    playSeek_->setValue(second);
-    timeLab_->setText(formatClock(second) + "/" + (durationKnown_ ? formatClock(playSeek_->maxValue()) : UnknownClock));
-}
-
-// The end of playback, as the engine found it: the slider full and the end overlay shown.
-void CMainWnd::onEndReported(std::int64_t endMs)
-{
-    if (!durationKnown_)
-        playSeek_->setMaxValue(std::max(playSeek_->maxValue(), totalSeconds(endMs)));
-    const std::int32_t end = playSeek_->maxValue();
-    lastShownSecond_ = end;
-    playSeek_->setValue(end);
-    timeLab_->setText(formatClock(end) + "/" + formatClock(end));
-    platform::postMessage(handle(), WM_PLAYBACK_ENDED, 0, 0);
 }
 
 void CMainWnd::onPlaybackEnded()
@@ -537,100 +427,13 @@ void CMainWnd::onPlaybackEnded()
     }
     placeVideoWindow();
     endOverlay_->showWindow(isPreviewTabShown());
-    ended_ = true;
-    showPlayState();
-}
-
-void CMainWnd::onReplay()
-{
-    if (!player_ || !player_->hasFile())
-        return;
-    ended_ = false;
-    player_->play();
-    showPlayState();
-}
-
-void CMainWnd::onPlayPauseChanged()
-{
-    if (!player_)
-        return;
-    if (playPauseOpt_->isSelected()) {
-        player_->pause();
-        startIntegrityCheck();
-    } else if (player_->isPaused() || ended_) {
-        hideEndOverlay();
-        ended_ = false;
-        player_->resume();
-    }
-    showPlayState();
+    bar_->playbackEnded();
 }
 
 void CMainWnd::hideEndOverlay()
 {
     if (endOverlay_)
         endOverlay_->showWindow(false);
-}
-
-void CMainWnd::skip(double seconds)
-{
-    if (player_)
-        player_->seekBy(seconds);
-}
-
-void CMainWnd::seekToSlider()
-{
-    seekTo(playSeek_->value());
-}
-
-void CMainWnd::seekTo(int second)
-{
-    if (!player_ || !player_->hasFile())
-        return;
-    player_->seekTo(second, playSeek_->maxValue());
-    if (ended_) {
-        hideEndOverlay();
-        ended_ = false;
-        showPlayState();
-    }
-}
-
-void CMainWnd::notify(const toolkit::Notification& notification)
-{
-    const toolkit::Control* sender = notification.sender;
-    const std::string& name = sender ? sender->name() : std::string();
-    if (notification.type == "selectchanged") {
-        if (name == "PreviewBtn")
-            return selectViewTab(ViewTab::Preview);
-        if (name == "DataHeadBtn")
-            return selectViewTab(ViewTab::DataView);
-        if (name == "FileInfoBtn")
-            return selectViewTab(ViewTab::FileInfo);
-        if (sender == playPauseOpt_)
-            return onPlayPauseChanged();
-    } else if (notification.type == "valuechanged") {
-        if (sender == playSeek_)
-            return seekToSlider();
-        if (sender == audioSlid_)
-            return setVolume(audioSlid_->value());
-    }
-    CXMLWnd::notify(notification);
-}
-
-void CMainWnd::onClick(const toolkit::Notification& notification)
-{
-    const std::string& name = notification.sender ? notification.sender->name() : std::string();
-    if (name == "closebtn")
-        closePreview(PreviewResult::Closed);
-    else if (name == "recoverBtn")
-        closePreview(PreviewResult::Recover);
-    else if (name == "speedDown")
-        skip(-SkipSeconds);
-    else if (name == "speedUp")
-        skip(SkipSeconds);
-    else if (notification.sender == audioOnOff_)
-        toggleMute();
-    else
-        CXMLWnd::onClick(notification);
 }
 
 bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
@@ -645,66 +448,19 @@ bool CMainWnd::onKeyDown(const platform::KeyStroke& key)
     // The playback keys act on what the preview tab shows.
     if (!isPreviewTabShown() || !player_ || !player_->hasFile())
         return false;
-    return onPlaybackKey(key);
+    return bar_->onKey(key);
 }
 
-bool CMainWnd::onPlaybackKey(const platform::KeyStroke& key)
+std::optional<std::intptr_t> CMainWnd::handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
+                                                           std::intptr_t lParam)
 {
-    const int volumeStep = PlayerController::VolumeMax / 10;
-    switch (key.key) {
-    case platform::VK_SPACE:
-        togglePlayPause();
-        return true;
-    case platform::VK_LEFT:
-        skip(key.shift ? -SkipSeconds : -ArrowSkipSeconds);
-        return true;
-    case platform::VK_RIGHT:
-        skip(key.shift ? SkipSeconds : ArrowSkipSeconds);
-        return true;
-    case platform::VK_NEXT:
-        skip(-SkipSeconds);
-        return true;
-    case platform::VK_PRIOR:
-        skip(SkipSeconds);
-        return true;
-    case platform::VK_HOME:
-        seekTo(0);
-        return true;
-    case platform::VK_UP:
-        setVolume(std::min(audioSlid_->value() + volumeStep, PlayerController::VolumeMax));
-        return true;
-    case platform::VK_DOWN:
-        setVolume(std::max(audioSlid_->value() - volumeStep, 0));
-        return true;
-    case 'M':
-        toggleMute();
-        return true;
-    case 'F':
-        toggleFullScreen();
-        return true;
-    default:
-        return false;
-    }
-}
-
-// As a click on the play/pause button.
-void CMainWnd::togglePlayPause()
-{
-    playPauseOpt_->setSelected(!playPauseOpt_->isSelected());
-    onPlayPauseChanged();
-}
-
-std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
-                                            bool& handled)
-{
-    handled = true;
-    // Closing, the preview shows nothing more.
-    if (playerStop_ && message != WM_PLAYER_STOPPED)
-        return 0;
-    switch (message) {
-    case WM_PLAYER_STOPPED:
+    if (message == WM_PLAYER_STOPPED) {
         finishClosing(PreviewResult(wParam));
         return 0;
+    }
+    if (playerStop_ && isDroppedWhileClosing(message))
+        return 0;
+    switch (message) {
     case WM_PREVIEW_START:
         startPreview(wParam != 0);
         return 0;
@@ -712,7 +468,7 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
         onPlaybackEnded();
         return 0;
     case WM_REPLAY:
-        onReplay();
+        bar_->replay();
         return 0;
     case WM_POSITION_REPORT:
         onPlayerReport(PlayerReport(wParam), std::int64_t(lParam));
@@ -725,8 +481,7 @@ std::intptr_t CMainWnd::handleCustomMessage(platform::MessageId message, std::in
             integrity_->update();
         return 0;
     default:
-        handled = false;
-        return 0;
+        return std::nullopt;
     }
 }
 

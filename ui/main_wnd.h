@@ -3,7 +3,8 @@
 #include "app/host_link.h"
 #include "app/launch_parameters.h"
 #include "platform/window_handle.h"
-#include "ui/media_area.h"
+#include "ui/preview_controls.h"
+#include "ui/video_placement.h"
 #include "ui/xml_wnd.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 namespace movira {
 
 class CMedioEndShadeWnd;
+class ControlBar;
 class FullScreenView;
 class LoadingRing;
 class IntegrityDisplay;
@@ -24,8 +26,6 @@ class UFVideo;
 namespace toolkit {
 class Control;
 class Label;
-class Option;
-class Slider;
 class TabLayout;
 }  // namespace toolkit
 
@@ -46,15 +46,12 @@ enum class FilePage : int {
 
 // The largest declared size that is still played.
 inline constexpr std::int64_t MaxPreviewBytes = 2147483648;
-// How far the control bar's skip buttons jump.
-inline constexpr double SkipSeconds = 30.0;
-// How far Left and Right jump.
-inline constexpr double ArrowSkipSeconds = 5.0;
 
 // The preview window: title bar, three view tabs and their pages. It announces itself to the
 // host, waits for the host's start message, plays the file in the video window through the
 // engine's controller (or shows the failed or too-large page), and ends the preview with the
-// user's choice told to the host.
+// user's choice told to the host. The control bar (ControlBar) works the playback; the video and
+// the end overlay are placed by VideoPlacement.
 class CMainWnd : public CXMLWnd {
 public:
     // `playerImageName`: the image name of the player's processes, all of which the close ends.
@@ -76,11 +73,9 @@ public:
 
 protected:
     void initWindow() override;
-    void notify(const toolkit::Notification& notification) override;
-    void onClick(const toolkit::Notification& notification) override;
     bool onKeyDown(const platform::KeyStroke& key) override;
-    std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
-                                      bool& handled) override;
+    std::optional<std::intptr_t> handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
+                                                     std::intptr_t lParam) override;
 
 private:
     // The controller's position callback, on whichever thread the engine reports from.
@@ -88,37 +83,23 @@ private:
 
     void watchHost();
     void findControls();
+    template <typename T = toolkit::Control>
+    T* lookUp(PreviewControl control) const
+    {
+        return findPreviewControl<T>(*this, control);
+    }
+    // Binds the callbacks of the tabs, the close and the recover buttons.
+    void bindControls();
     void onOpenFinished();
-    void describeBarControls();
-    bool isPlaying() const;
-    void showPlayState();
-    void setVolume(int volume);
-    void toggleMute();
     void hideEndOverlay();
     // Starts playing the opened file; false when nothing can be played.
     bool play();
     void createVideoWindow();
     void showVideoWindow(bool show);
-    MediaArea mediaArea() const;
-    // Where the video and the end overlay go, in logical client coordinates: on the media page,
-    // or across the full-screen window.
-    toolkit::Rect videoRect() const;
-    toolkit::Rect overlayRect() const;
-    // Moves the video window to videoRect() and tells the engine when its size changed.
-    void moveVideoWindow();
+    VideoPlacement::Placed placedWindows() const;
     // Enters or leaves the full-screen view of the video (only from the preview tab's media page).
     void toggleFullScreen();
-    void onOpened(std::int64_t durationMs);
-    void showPosition(std::int32_t second);
-    void onEndReported(std::int64_t endMs);
     void onPlaybackEnded();
-    void onReplay();
-    void onPlayPauseChanged();
-    void skip(double seconds);
-    void seekToSlider();
-    void seekTo(int second);
-    bool onPlaybackKey(const platform::KeyStroke& key);
-    void togglePlayPause();
     void stopPlayer();
     void hidePreview();
     // Deletes the file, tells the host and ends the process, once the engine has stopped.
@@ -141,11 +122,8 @@ private:
     bool integrityStarted_ = false;
     std::unique_ptr<FullScreenView> fullScreen_;
     std::unique_ptr<LoadingRing> loadingRing_;  // while the file opens on the loading page
-    toolkit::Rect videoPixels_;  // where the video window was put last, in pixels
-    std::int32_t lastShownSecond_ = -1;
-    // The open file gave its duration; without one the slider's range grows with the furthest
-    // position played and the total reads "--:--:--" until the end.
-    bool durationKnown_ = true;
+    std::unique_ptr<ControlBar> bar_;
+    std::unique_ptr<VideoPlacement> placement_;
     // This window's handle for the engine threads' reports; set before the controller exists.
     platform::WindowHandle reportWindow_ = platform::NoWindow;
 
@@ -158,17 +136,7 @@ private:
     toolkit::Label* dataViewLabel_ = nullptr;
     toolkit::Label* textLabel_ = nullptr;
     toolkit::Label* fileInfoLabel_ = nullptr;
-    toolkit::Control* medioLayout_ = nullptr;
     toolkit::Control* medioSetHor_ = nullptr;
-    toolkit::Control* medioRecLayout_ = nullptr;
-    toolkit::Option* playPauseOpt_ = nullptr;
-    toolkit::Slider* playSeek_ = nullptr;
-    toolkit::Label* timeLab_ = nullptr;
-    toolkit::Slider* audioSlid_ = nullptr;
-    toolkit::Control* audioOnOff_ = nullptr;
-    // What the playback did last as the window saw it: reached the end (and not started again).
-    bool ended_ = false;
-    int volumeBeforeMute_ = 0;
     toolkit::Label* failCauseLabel_ = nullptr;
 };
 

@@ -1,9 +1,9 @@
 #include "ui/medio_end_shade_wnd.h"
 
-#include "app/host_link.h"
 #include "platform/posted_messages.h"
 #include "platform/window_relations.h"
 #include "toolkit/control.h"
+#include "ui/player_messages.h"
 
 namespace movira {
 
@@ -11,10 +11,13 @@ CMedioEndShadeWnd::CMedioEndShadeWnd() : CXMLWnd("preview/MedioEndShadeWnd.xml")
 
 CMedioEndShadeWnd::~CMedioEndShadeWnd() = default;
 
-void CMedioEndShadeWnd::onClick(const toolkit::Notification& notification)
+void CMedioEndShadeWnd::initWindow()
 {
-    if (!notification.sender || notification.sender->name() != "rebroadBtn")
-        return;
+    findControl(ReplayButtonName)->onClick = [this] { replay(); };
+}
+
+void CMedioEndShadeWnd::replay()
+{
     platform::postMessage(platform::ownerOf(handle()), WM_REPLAY, 0, 0);
     // The panel stays for the next end of the file.
     showWindow(false);

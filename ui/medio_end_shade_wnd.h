@@ -8,11 +8,17 @@ namespace movira {
 // the replay button. Owned by the preview window, which places and shows it.
 class CMedioEndShadeWnd : public CXMLWnd {
 public:
+    // The replay button of the layout, the one control the overlay looks up.
+    static constexpr std::string_view ReplayButtonName = "rebroadBtn";
+
     CMedioEndShadeWnd();
     ~CMedioEndShadeWnd() override;
 
 protected:
-    void onClick(const toolkit::Notification& notification) override;
+    void initWindow() override;
+
+private:
+    void replay();
 };
 
 }  // namespace movira

@@ -12,14 +12,14 @@ void UFVideo::onPainted()
         redrawPicture_();
 }
 
-std::intptr_t UFVideo::handleCustomMessage(platform::MessageId message, std::intptr_t, std::intptr_t, bool& handled)
+std::optional<std::intptr_t> UFVideo::handleCustomMessage(platform::MessageId message, std::intptr_t, std::intptr_t)
 {
     const std::function<void()>* handler = message == toolkit::WM_MOUSEMOVE       ? &pointerMoved_
                                            : message == toolkit::WM_LBUTTONDBLCLK ? &doubleClicked_
                                                                                    : nullptr;
-    handled = handler && *handler;
-    if (handled)
-        (*handler)();
+    if (!handler || !*handler)
+        return std::nullopt;
+    (*handler)();
     return 0;
 }
 

@@ -24,8 +24,8 @@ public:
 
 protected:
     void onPainted() override;
-    std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam,
-                                      bool& handled) override;
+    std::optional<std::intptr_t> handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
+                                                     std::intptr_t lParam) override;
 
 private:
     std::function<void()> redrawPicture_;

@@ -67,7 +67,7 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
         return 0;
     const AVCodecContext& codec = *playback.audio.codec;
     pauseDevice(true);
-    paused = true;
+    silenced = true;
     const int bufferSize = openAudioDevice(codecLayout(codec), codec.ch_layout.nb_channels, codec.sample_rate);
     if (bufferSize != -1)
         pauseDevice(false);
@@ -86,13 +86,13 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
         decoder_ = std::make_unique<AudioDecoder>(playback, sync, deviceFormat_);
     decoder_->link(playback, sync);
     decoder_->setDeviceFormat(deviceFormat_);
-    paused = false;
+    silenced = false;
     return bufferSize;
 }
 
 void AudioOutput::destroy()
 {
-    paused = true;
+    silenced = true;
     pauseDevice(true);
     decoder_.reset();
     if (averager_) {
@@ -179,7 +179,7 @@ void AudioOutput::audioCallback(void* userData, uint8_t* stream, int length)
 
 void AudioOutput::fill(uint8_t* stream, int length)
 {
-    if (paused || !decoder_)
+    if (silenced || !decoder_ || playback_->paused)
         return;
     const int frameBytes = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, 1, deviceFormat_.sampleFormat, 1);
     playback_->callbackTime = av_gettime();

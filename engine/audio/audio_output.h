@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_format.h"
 #include "engine/audio/silent_output.h"
+#include "engine/audio/volume.h"
 
 struct SDL_AudioSpec;
 
@@ -20,7 +21,6 @@ struct DriftAverager;
 // audio thread at the user's volume, and the source of the audio clock.
 class AudioOutput {
 public:
-    static constexpr int VolumeMax = 128;  // SDL's full mixing volume
     static constexpr int DeviceBufferSamples = 1024;
 
     AudioOutput();
@@ -45,8 +45,9 @@ public:
 
     // 0..VolumeMax; written by the user interface.
     std::atomic<int> volume{VolumeMax};
-    // While set the callback leaves the device's silence alone; written by the user interface.
-    std::atomic<bool> paused{false};
+    // While set the callback leaves the device's silence alone: while the device opens and once
+    // the player stops. The user's pause is the playback's own, which the callback reads too.
+    std::atomic<bool> silenced{false};
 
 private:
     int openAudioDevice(uint64_t layout, int channels, int sampleRate);

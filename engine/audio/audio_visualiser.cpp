@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/media_time.h"
+
 extern "C" {
 #include <libavutil/time.h>
 }
@@ -46,7 +48,7 @@ int waveDelay(int writeBufferBytes, int channels, int64_t callbackTimeUs, int64_
 {
     int64_t delay = writeBufferBytes / (2 * channels);
     if (callbackTimeUs != 0)
-        delay -= (nowUs - callbackTimeUs) * sampleRate / 1000000;
+        delay -= (nowUs - callbackTimeUs) * sampleRate / MicrosecondsPerSecond;
     delay += 2 * width;
     if (delay < width)
         delay = width;

@@ -1,8 +1,8 @@
 #include "engine/audio/silent_output.h"
 
-#include <pthread.h>
-
 #include <algorithm>
+
+#include "engine/core/thread_name.h"
 
 namespace movira {
 
@@ -45,7 +45,7 @@ void SilentOutput::setPaused(bool paused)
 // it catches up by one buffer at most, as a device that ran dry does not play the lost time.
 void SilentOutput::run(Callback callback, void* userData, std::chrono::microseconds bufferDuration)
 {
-    pthread_setname_np(pthread_self(), "silent audio");
+    nameThisThread("mv-silent");
     auto due = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
     while (!closing_.wait_until(lock, due, [this] { return closeRequested_; })) {

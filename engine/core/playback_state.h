@@ -39,9 +39,12 @@ public:
     bool realtime = false;
     // Makes the reader, the input's I/O and the engine threads give up.
     SignalledFlag abortRequest{wake};
+    // The user's pause: the one place it is held. Written by the controller only; the reader, the
+    // decoders, the refresh and the audio callback follow it.
     SignalledFlag paused{wake};
-    // The paused value the reader last acted upon; the reader's own.
-    bool lastPaused = false;
+    // The reader has paused the input (av_read_pause) to follow `paused`; the reader's own, kept
+    // from one of its runs to the next.
+    std::atomic<bool> inputPaused{false};
     // What av_read_pause returned when the reader last paused the input.
     std::atomic<int> readPauseResult{0};
     // Set last by the window thread after target, offset and flags; cleared by the reader.

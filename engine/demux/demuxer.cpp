@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_stall_watch.h"
 #include "engine/core/av_headers.h"
+#include "engine/core/cover_picture.h"
 #include "engine/sync/frame_timing.h"
 #include "engine/sync/media_clock.h"
 #include "engine/core/playback_state.h"
@@ -22,11 +23,6 @@ constexpr auto StallCheckPeriod = std::chrono::milliseconds(500);
 // Reads failing this many times in a row without reaching the end mean a damaged input whose
 // remaining packets cannot be reached: the reader treats it as the end.
 constexpr int MaxFailedReads = 100;
-
-bool isCoverPicture(const AVStream* stream)
-{
-    return stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-}
 
 int queuedBytes(const PlaybackState& playback)
 {
@@ -64,7 +60,7 @@ void waitUntil(PlaybackState& playback, Done done)
 {
     playback.wake.waitFor(
         [&] {
-            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.lastPaused;
+            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.inputPaused;
         },
         StallCheckPeriod);
 }
@@ -72,9 +68,9 @@ void waitUntil(PlaybackState& playback, Done done)
 void followPause(PlaybackState& playback)
 {
     const bool paused = playback.paused;
-    if (paused == playback.lastPaused)
+    if (paused == playback.inputPaused)
         return;
-    playback.lastPaused = paused;
+    playback.inputPaused = paused;
     if (paused)
         playback.readPauseResult = av_read_pause(playback.input.get());
     else
@@ -140,33 +136,30 @@ public:
 
     bool readOne()
     {
-        result_ = packet_ ? av_read_frame(playback_.input.get(), packet_) : AVERROR(ENOMEM);
-        if (result_ >= 0) {
+        const int result = packet_ ? av_read_frame(playback_.input.get(), packet_) : AVERROR(ENOMEM);
+        if (result >= 0) {
             failedReads_ = 0;
             dispatchPacket(playback_, packet_);
             return false;
         }
         AVIOContext* io = playback_.input->pb;
         // An input error or a run of failures is a damaged file: what was read still plays.
-        if (result_ == AVERROR_EOF || (io && (avio_feof(io) || io->error))
-            || (result_ != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
+        if (result == AVERROR_EOF || (io && (avio_feof(io) || io->error))
+            || (result != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
             return true;
         av_usleep(RetryMicroseconds);
         return false;
     }
 
-    int result() const { return result_; }
-
 private:
     PlaybackState& playback_;
     AVPacket* packet_ = av_packet_alloc();
-    int result_ = 0;
     int failedReads_ = 0;
 };
 
 }  // namespace
 
-int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
+void readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
 {
     if (buffering < 0 && playback.realtime)
         buffering = 1;
@@ -194,7 +187,7 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
             // The end packets went out once when the end was reached; now the queues drain.
             if (queuedBytes(playback) <= 0) {
                 playback.ended = true;
-                return AVERROR_EOF;
+                return;
             }
             waitUntil(playback, [&] { return queuedBytes(playback) <= 0; });
             continue;
@@ -203,7 +196,6 @@ int readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
         if (eof)
             queueEndPackets(playback);
     }
-    return reader.result();
 }
 
 int performSeek(PlaybackState& playback)

@@ -15,11 +15,10 @@ inline constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 inline constexpr int MinQueuePackets = 5;
 
 // The worker's body: reads the opened input into the three packet queues, carrying out pause and
-// seek requests, until the abort request, the end of the file or a lasting input failure.
-// Returns AVERROR_EOF after the file was played to its end (ended is then set), otherwise the
-// last read result. buffering is the controller's setting: below 1 the read-ahead is bounded;
-// a real-time input sets it to 1 for good.
-int readLoop(PlaybackState& playback, SyncState& sync, int& buffering);
+// seek requests, until the abort request, the end of the file or a lasting input failure. After
+// the file was played to its end, ended is set. buffering is the controller's setting: below 1
+// the read-ahead is bounded; a real-time input sets it to 1 for good.
+void readLoop(PlaybackState& playback, SyncState& sync, int& buffering);
 
 // Repositions the input for the pending seek request and starts a new serial in the queues of
 // the opened streams. Returns avformat_seek_file's result.

@@ -2,6 +2,7 @@
 
 #include "engine/demux/demuxer.h"
 #include "engine/demux/input_opening.h"
+#include "engine/core/thread_name.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +25,7 @@ InputOpener::InputOpener(const std::string& path, DisplayMode mode, Finished fin
 {
     job_->playback = PlaybackState::create();
     thread_ = std::thread([job = job_, path, mode, finished = std::move(finished)] {
+        nameThisThread("mv-open");
         const int result = job->playback ? openInput(*job->playback, path, mode) : -1;
         if (result == 1)
             readFirstPackets(*job->playback);

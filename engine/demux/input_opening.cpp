@@ -27,14 +27,17 @@ bool openAndStart(AVFormatContext* input, int index, StreamDecoder& decoder, Pac
     return true;
 }
 
-// One thread decodes full HD in real time at the least cost; larger pictures get as many threads
-// as FFmpeg finds cores for (0), or they fall behind.
+// One thread decodes full HD in real time at the least cost. Larger pictures get a second frame
+// thread, so that the pictures after a key frame are decoded while it is: one thread alone
+// holds up the pictures behind a 2160p key frame for several picture durations. Each further
+// thread would hold pictures and tables of its own (tens of MiB at 2160p) and buy nothing that
+// two do not.
 int decoderThreads(const AVCodecParameters& parameters)
 {
     constexpr int64_t FullHdPixels = 1920 * 1088;
     const bool large = parameters.codec_type == AVMEDIA_TYPE_VIDEO
                        && int64_t{parameters.width} * parameters.height > FullHdPixels;
-    return large ? 0 : 1;
+    return large ? 2 : 1;
 }
 
 }  // namespace

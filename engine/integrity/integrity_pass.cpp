@@ -1,5 +1,7 @@
 #include "engine/integrity/integrity_pass.h"
 
+#include "engine/core/cover_picture.h"
+#include "engine/core/media_time.h"
 #include "engine/integrity/container_extent.h"
 #include "engine/demux/input_opening.h"
 
@@ -24,17 +26,12 @@ std::int64_t fileSize(const std::string& path)
     return stat(path.c_str(), &status) == 0 ? std::int64_t(status.st_size) : -1;
 }
 
-bool isAttachedPicture(const AVStream* stream)
-{
-    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-}
-
 bool hasMediaStream(const AVFormatContext* input)
 {
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         AVMediaType type = stream->codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !isAttachedPicture(stream)))
+        if (type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !isCoverPicture(stream)))
             return true;
     }
     return false;
@@ -44,10 +41,10 @@ bool hasMediaStream(const AVFormatContext* input)
 int chooseStream(AVFormatContext* input, AVMediaType type)
 {
     int index = av_find_best_stream(input, type, -1, -1, nullptr, 0);
-    if (index < 0 || !isAttachedPicture(input->streams[index]))
+    if (index < 0 || !isCoverPicture(input->streams[index]))
         return index;
     for (unsigned i = 0; i < input->nb_streams; ++i)
-        if (input->streams[i]->codecpar->codec_type == type && !isAttachedPicture(input->streams[i]))
+        if (input->streams[i]->codecpar->codec_type == type && !isCoverPicture(input->streams[i]))
             return int(i);
     return -1;
 }
@@ -57,7 +54,7 @@ const AVStream* onlyDataStream(const AVFormatContext* input)
 {
     const AVStream* only = nullptr;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (isAttachedPicture(input->streams[i]))
+        if (isCoverPicture(input->streams[i]))
             continue;
         if (only)
             return nullptr;
@@ -111,9 +108,9 @@ UnplayableCause IntegrityPass::open(const std::string& path)
     if (!input_ || avformat_find_stream_info(input_.get(), nullptr) < 0)
         return UnplayableCause::HeaderDestroyed;
     if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
-        findings_.statedDuration = double(input_->duration) / AV_TIME_BASE;
+        findings_.statedDuration = microsecondsToSeconds(input_->duration);
     if (input_->start_time != AV_NOPTS_VALUE)
-        startTime_ = double(input_->start_time) / AV_TIME_BASE;
+        startTime_ = microsecondsToSeconds(input_->start_time);
     if (!hasMediaStream(input_.get()))
         return UnplayableCause::NoMediaStream;
     measureBytes(path);

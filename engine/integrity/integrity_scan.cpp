@@ -1,5 +1,6 @@
 #include "engine/integrity/integrity_scan.h"
 
+#include "engine/core/thread_name.h"
 #include "engine/integrity/integrity_pass.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ void IntegrityScan::Work::finish()
 
 void IntegrityScan::Work::run()
 {
-    pthread_setname_np(pthread_self(), "integrity");
+    nameThisThread("mv-integrity");
     if (options.priority == Priority::Idle)
         lowerThreadPriority();
     const Clock::time_point start = Clock::now();

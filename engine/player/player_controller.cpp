@@ -12,16 +12,20 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/core/av_headers.h"
+#include "engine/core/media_time.h"
+#include "engine/core/playback_state.h"
+#include "engine/core/thread_name.h"
 #include "engine/demux/demuxer.h"
-#include "engine/sync/frame_timing.h"
 #include "engine/demux/input_opener.h"
+#include "engine/sync/drift_averager.h"
+#include "engine/sync/frame_timing.h"
 #include "engine/sync/media_clock.h"
+#include "engine/sync/sync_state.h"
 
 namespace movira {
 
 namespace {
 
-constexpr int64_t MicrosecondsPerSecond = 1'000'000;
 // No timer subsystem: nothing uses SDL timers, and SDL 1.2 would run a thread that wakes every
 // millisecond for them, playing or paused.
 constexpr Uint32 SdlSubsystems = SDL_INIT_AUDIO | SDL_INIT_VIDEO;
@@ -30,23 +34,24 @@ constexpr std::chrono::milliseconds OpenCancelLimit{100};
 
 std::atomic<bool> sdlInitialised{false};
 
-}  // namespace
-
-int initSdl()
+// Starts SDL's audio and video once per process. When SDL cannot start, the reason is printed and
+// playback goes on: the outputs' SDL calls then fail in their own ways, as without a device.
+void initSdl()
 {
     if (sdlInitialised)
-        return 1;
+        return;
     if (SDL_WasInit(SdlSubsystems) == 0 && SDL_Init(SdlSubsystems) < 0) {
         std::fprintf(stderr, "SDL_Init failed:");
         std::fprintf(stderr, "%s\n", SDL_GetError());
-        return -1;
+        return;
     }
     SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);
     SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
     sdlInitialised = true;
-    return 1;
 }
+
+}  // namespace
 
 PlayerController::PlayerController() = default;
 
@@ -128,7 +133,6 @@ void PlayerController::resume()
 {
     if (!playback_)
         return;
-    paused_ = false;
     setPausedClocks(false);
     const bool ended = playback_->ended;
     if (ended)
@@ -159,12 +163,8 @@ void PlayerController::pause()
     // Before the worker runs too: playback then starts paused.
     if (!playback_)
         return;
-    paused_ = true;
-    if (playback_)
-        playback_->paused = true;
+    playback_->paused = true;
     setPausedClocks(true);
-    if (audioOutput_)
-        audioOutput_->paused = true;
 }
 
 void PlayerController::setPaused(Paused paused)
@@ -211,15 +211,70 @@ void PlayerController::restartReaderAfterEnd()
 // leaves them where it showed, and resume always sets them going again.
 void PlayerController::setPausedClocks(bool paused)
 {
-    if (sync_ && playback_ && sync_->externalClock.isPaused() != paused)
-        sync_->togglePause(!paused, playback_->readPauseResult);
+    if (!sync_ || !playback_ || sync_->clocksPaused() == paused)
+        return;
+    if (paused)
+        sync_->pauseClocks();
+    else
+        sync_->resumeClocks(playback_->readPauseResult);
 }
 
-// Microseconds to seconds; 0 when the input gives no duration.
+// The input's duration in seconds; 0 when it gives none.
 double PlayerController::knownDuration() const
 {
     const int64_t duration = playback_ && playback_->input ? playback_->input->duration : 0;
-    return duration > 0 ? static_cast<double>(duration) / MicrosecondsPerSecond : 0.0;
+    return duration > 0 ? microsecondsToSeconds(duration) : 0.0;
+}
+
+bool PlayerController::showsPictures() const
+{
+    return playback_ && playback_->displayMode == DisplayMode::Pictures;
+}
+
+bool PlayerController::isPaused() const
+{
+    return playback_ && playback_->paused;
+}
+
+bool PlayerController::isSeekPending() const
+{
+    return playback_ && playback_->seekRequest;
+}
+
+bool PlayerController::hasEnded() const
+{
+    return playback_ && playback_->ended;
+}
+
+PlaybackReadings PlayerController::readings() const
+{
+    PlaybackReadings readings;
+    if (!playback_ || !sync_)
+        return readings;
+    const SyncState& sync = *sync_;
+    readings.startTime = sync.startTime;
+    readings.audioClock = sync.audioClock.read();
+    readings.audioClockPts = sync.audioClock.pts();
+    readings.videoClock = sync.videoClock.read();
+    readings.videoClockPts = sync.videoClock.pts();
+    readings.masterClock = sync.masterClock();
+    readings.videoClockSerial = sync.videoClock.serial();
+    readings.audioClockPaused = sync.audioClock.isPaused();
+    readings.videoClockPaused = sync.videoClock.isPaused();
+    readings.externalClockPaused = sync.externalClock.isPaused();
+    readings.inputPaused = playback_->inputPaused;
+    readings.videoQueueSerial = playback_->videoQueue.serial();
+    if (const FrameTiming* timing = sync.frameTiming.load()) {
+        readings.picturePipeline = true;
+        readings.picturesDrawn = timing->drawnCount;
+        readings.picturesLate = timing->lateCount;
+        readings.drawnSerial = timing->drawnSerial;
+    }
+    readings.waveformWriteIndex = sync.sampleRing.writeIndex;
+    const DriftAverager* averager = sync.averager.load();
+    readings.audioCorrected = averager != nullptr;
+    readings.audioCorrectedAgainstTheseClocks = averager && averager->syncState == &sync;
+    return readings;
 }
 
 void PlayerController::setVolume(int volume)
@@ -265,7 +320,10 @@ void PlayerController::startPlayback(bool ended)
         restartFromTheBeginning();
     if (!worker_.joinable()) {
         outputsConfigured_ = false;
-        worker_ = std::thread([this] { runWorker(); });
+        worker_ = std::thread([this] {
+            nameThisThread("mv-reader");
+            runWorker();
+        });
     }
     if (configure) {
         // Reconfigured after the end too: the worker closed the device and stopped the video threads.
@@ -273,7 +331,6 @@ void PlayerController::startPlayback(bool ended)
         shareDeviceFormat();
         videoOutput_->configure(*playback_, *sync_);
     }
-    audioOutput_->paused = paused_.load();
     silenceUnplayableAudio();
     outputsConfigured_ = true;
     playback_->wake.notify();
@@ -325,10 +382,10 @@ void PlayerController::silenceUnplayableAudio()
     playback_->audioQueue.flush();
 }
 
-int PlayerController::runWorker()
+void PlayerController::runWorker()
 {
     running_ = true;
-    const int result = readLoop(*playback_, *sync_, buffering_);
+    readLoop(*playback_, *sync_, buffering_);
     // An input that ends at once may end before the window thread has configured the outputs.
     playback_->wake.wait([this] { return outputsConfigured_.load(); });
     if (playback_->ended) {
@@ -343,7 +400,6 @@ int PlayerController::runWorker()
     if (videoOutput_)
         videoOutput_->stopThreads();
     running_ = false;
-    return result;
 }
 
 // Lets the refresh show the pictures still queued, and the last of them for its own duration,
@@ -392,7 +448,7 @@ void PlayerController::stop()
         playback_->abortRequest = true;
     // Silent at once, while the threads are still being joined.
     if (audioOutput_)
-        audioOutput_->paused = true;
+        audioOutput_->silenced = true;
     if (worker_.joinable())
         worker_.join();
     lastReportedSecond_ = -1;
@@ -408,7 +464,6 @@ void PlayerController::stop()
     }
     sync_.reset();
     PlaybackState::close(playback_);
-    paused_ = false;
     if (sdlInitialised) {
         SDL_Quit();
         sdlInitialised = false;
@@ -423,7 +478,7 @@ void PlayerController::report(PlayerReport kind, double position, double duratio
 
 // Positions are kept inside the file: timestamps a little before the start (encoder priming) read
 // as 0, and none goes past a known duration.
-void PlayerController::onEnginePosition(void* controller, double position, double)
+void PlayerController::onEnginePosition(void* controller, double position)
 {
     // A clock that is unknown or absurd names no second.
     if (!std::isfinite(position) || std::fabs(position) > 1e15)

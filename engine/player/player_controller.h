@@ -8,14 +8,17 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/playback_state.h"
-#include "engine/sync/sync_state.h"
+#include "engine/audio/volume.h"
+#include "engine/core/display_mode.h"
+#include "engine/player/playback_readings.h"
 #include "engine/video/video_output.h"
 
 namespace movira {
 
 class AudioOutput;
 class InputOpener;
+class PlaybackState;
+class SyncState;
 
 // What a report of the controller tells its window.
 enum class PlayerReport : int {
@@ -32,18 +35,12 @@ using PlayerReportCallback = void (*)(void* userData, PlayerReport kind, double 
 // Whether playback is to stand still (the user's pause) or run.
 enum class Paused : bool { No = false, Yes = true };
 
-// Initialises SDL's audio and video once per process: 1 when SDL is up, -1 when it could
-// not be started.
-int initSdl();
-
-// The engine's front object: opens one file at a time, starts, pauses, resumes and replays its
-// playback and tears it all down again. Every operation runs on the window thread, but for a stop
-// handed to a thread of its own (PlayerStop); the engine reports the position through the position
-// callback from its own threads.
+// The engine's front object and the only way into it: opens one file at a time, starts, pauses,
+// resumes, seeks and replays its playback and tears it all down again. Every operation runs on the
+// window thread, but for a stop handed to a thread of its own (PlayerStop); the engine reports the
+// position through the position callback from its own threads.
 class PlayerController {
 public:
-    static constexpr int VolumeMax = 128;
-
     PlayerController();
     ~PlayerController();
     PlayerController(const PlayerController&) = delete;
@@ -65,14 +62,11 @@ public:
     // On the caller's thread: 1 when the file is open, -1 when it cannot be played, 0 while the
     // open still runs. Reports (0, duration) when it completes an open.
     int finishOpen();
-    // Starts playback, or continues it after pause; after the end, starts from the beginning.
-    void resume();
-    // Starts playback again after the end (the paused state is left as it is).
-    void play();
-    void pause();
     // Paused::Yes pauses (before the worker runs too: playback then starts paused); Paused::No
     // starts or continues playback, from the beginning after the end.
     void setPaused(Paused paused);
+    // Starts playback again after the end (the paused state is left as it is).
+    void play();
     // Seek requests, carried out by the reader; one made while another is pending is dropped. After
     // the end the reader is started again to carry it out. Harmless while no file is open.
     // To whole second `second` of the file, or to that share of the slider's range `range` when the
@@ -82,6 +76,7 @@ public:
     void seekBy(double seconds);
     // To the given share (0 to 1) of the input's bytes.
     void seekToShare(double share);
+    // 0 (silent) to VolumeMax; takes effect once playback has started.
     void setVolume(int volume);
     // Draws again the picture or waveform shown last, e.g. after the window was covered or
     // hidden while paused or after the end.
@@ -92,33 +87,41 @@ public:
     // running is given up, waiting for it no longer than a tenth of a second.
     void stop();
 
-    // What the window thread needs for seek requests; null while no file is open.
-    PlaybackState* playback() { return playback_.get(); }
-    SyncState* sync() { return sync_.get(); }
     bool hasFile() const { return playback_ != nullptr; }
     // An open file whose video stream is shown as pictures (not the waveform).
-    bool showsPictures() const { return playback_ && playback_->displayMode == DisplayMode::Pictures; }
+    bool showsPictures() const;
+    // The worker runs: the reader reads, or the end of the file is being drained.
     bool isRunning() const { return running_; }
-    bool isPaused() const { return paused_; }
+    // The user's pause, which the engine's threads follow; false while no file is open.
+    bool isPaused() const;
+    // A seek request waits for the reader; another one made meanwhile is dropped.
+    bool isSeekPending() const;
+    // The reader stopped at the end of the file: play or setPaused(Paused::No) starts again.
+    bool hasEnded() const;
+    // What the open file's clocks, pictures and waveform show now; unknown while no file is open.
+    // For tests, benchmarks and diagnostics: it may be read from any thread while the file stays
+    // open, and holds up none.
+    PlaybackReadings readings() const;
 
 private:
+    void resume();
+    void pause();
     void restartReaderAfterEnd();
     void startPlayback(bool ended);
     void joinEndedWorker();
     void restartFromTheBeginning();
     void shareDeviceFormat();
     void silenceUnplayableAudio();
-    int runWorker();
+    void runWorker();
     void drainPictures();
     void reportEnd();
     void report(PlayerReport kind, double position, double duration);
     double knownDuration() const;
     void setPausedClocks(bool paused);
-    static void onEnginePosition(void* controller, double position, double duration);
+    static void onEnginePosition(void* controller, double position);
 
     std::string path_;
     std::atomic<bool> running_{false};    // the worker runs its body
-    std::atomic<bool> paused_{false};     // the user paused
     std::unique_ptr<PlaybackState> playback_;
     std::unique_ptr<SyncState> sync_;
     int buffering_ = -1;                  // the reader's: -1 bounded, 1 unlimited for good

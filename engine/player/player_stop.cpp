@@ -1,7 +1,6 @@
 #include "engine/player/player_stop.h"
 
-#include <pthread.h>
-
+#include "engine/core/thread_name.h"
 #include "engine/player/player_controller.h"
 
 namespace movira {
@@ -10,7 +9,7 @@ PlayerStop::PlayerStop(std::unique_ptr<PlayerController> player, std::function<v
     : player_(std::move(player))
 {
     thread_ = std::thread([player = player_.get(), stopped = std::move(stopped)] {
-        pthread_setname_np(pthread_self(), "player stop");
+        nameThisThread("mv-stop");
         if (player)
             player->stop();
         if (stopped)

@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "engine/core/av_headers.h"
+#include "engine/core/media_time.h"
 #include "engine/core/playback_state.h"
 #include "engine/sync/sync_state.h"
 
 namespace movira {
 
 namespace {
-
-constexpr int64_t MicrosecondsPerSecond = 1'000'000;
 
 // Target, offset and flags are written before the request flag, which the reader reads first.
 void postSeek(PlaybackState& playback, int64_t target, int64_t offset, bool byteSeek)
@@ -37,7 +36,7 @@ void seekToSecond(PlaybackState& playback, int s)
         const int64_t t = total / MicrosecondsPerSecond;
         av_log(nullptr, AV_LOG_INFO,
                "Seek to %2.0f%% (%2d:%02d:%02d) of total duration (%2d:%02d:%02d)       \n",
-               100.0 * s / (static_cast<double>(total) / MicrosecondsPerSecond), s / 3600, (s % 3600) / 60, s % 60,
+               100.0 * s / (microsecondsToSeconds(total)), s / 3600, (s % 3600) / 60, s % 60,
                static_cast<int>(t / 3600), static_cast<int>((t % 3600) / 60), static_cast<int>(t % 60));
         int64_t target = int64_t{s} * MicrosecondsPerSecond;
         if (input->start_time != AV_NOPTS_VALUE)
@@ -66,10 +65,10 @@ void seekRelative(PlaybackState& playback, const SyncState& sync, double delta)
         return;
     double position = sync.masterClock();
     if (std::isnan(position))
-        position = static_cast<double>(playback.seekTarget) / MicrosecondsPerSecond;
+        position = microsecondsToSeconds(playback.seekTarget);
     position += delta;
     if (input->start_time != AV_NOPTS_VALUE)
-        position = std::max(position, static_cast<double>(input->start_time) / MicrosecondsPerSecond);
+        position = std::max(position, microsecondsToSeconds(input->start_time));
     postSeek(playback, static_cast<int64_t>(position * MicrosecondsPerSecond),
              static_cast<int64_t>(delta * MicrosecondsPerSecond), false);
 }

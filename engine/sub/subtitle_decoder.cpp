@@ -1,7 +1,8 @@
 #include "engine/sub/subtitle_decoder.h"
 
-
 #include "engine/core/av_handles.h"
+#include "engine/core/cover_picture.h"
+#include "engine/core/media_time.h"
 #include "engine/core/playback_state.h"
 #include "engine/sub/subtitle_blend.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 bool showsMovingPictures(const PlaybackState& state)
 {
-    return state.video.stream && !(state.video.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    return state.video.stream && !isCoverPicture(state.video.stream);
 }
 
 double packetTime(const AVPacket& packet, AVRational timeBase)
@@ -38,7 +39,7 @@ void decodeIntoRing(const PlaybackState& state, SubtitleRing& ring, AVPacket* pa
         avsubtitle_free(&slot.subtitle);
         return;
     }
-    slot.pts = slot.subtitle.pts != AV_NOPTS_VALUE ? double(slot.subtitle.pts) / 1000000.0 : pts;
+    slot.pts = slot.subtitle.pts != AV_NOPTS_VALUE ? microsecondsToSeconds(slot.subtitle.pts) : pts;
     slot.serial = serial;
     convertSubtitlePalette(slot.subtitle);
     ring.publish();

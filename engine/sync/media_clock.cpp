@@ -1,6 +1,7 @@
 #include "engine/sync/media_clock.h"
 
 #include "engine/core/av_headers.h"
+#include "engine/core/media_time.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace movira {
 
 double secondsNow()
 {
-    return static_cast<double>(av_gettime()) / 1000000.0;
+    return microsecondsToSeconds(av_gettime());
 }
 
 MediaClock::MediaClock(const std::atomic<int>* queueSerial) : queueSerial_(queueSerial)

@@ -1,5 +1,7 @@
 #include "engine/sync/sync_state.h"
 
+#include "engine/core/cover_picture.h"
+#include "engine/core/media_time.h"
 #include "engine/core/playback_state.h"
 
 #include <cerrno>
@@ -12,8 +14,7 @@ namespace {
 
 bool hasMovingPictures(const PlaybackState& state)
 {
-    const AVStream* video = state.video.stream;
-    return state.videoStreamIndex >= 0 && !(video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC));
+    return state.videoStreamIndex >= 0 && !isCoverPicture(state.video.stream);
 }
 
 double inputStartTime(const PlaybackState& state)
@@ -21,7 +22,7 @@ double inputStartTime(const PlaybackState& state)
     const AVFormatContext* input = state.input.get();
     if (!input || input->start_time == AV_NOPTS_VALUE)
         return 0.0;
-    return static_cast<double>(input->start_time) / 1000000.0;
+    return microsecondsToSeconds(input->start_time);
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ double SyncState::audioMinusMaster() const
 void SyncState::report(double position) const
 {
     if (positionCallback_)
-        positionCallback_(userData_, position - startTime, 0.0);
+        positionCallback_(userData_, position - startTime);
 }
 
 void SyncState::reportPosition() const
@@ -111,26 +112,33 @@ void SyncState::reportPosition() const
 void SyncState::resetExternalAfterSeek(int seekFlags, int64_t target)
 {
     // After a byte seek the time of the new position is not known until a clock is set from it.
-    const double position = (seekFlags & AVSEEK_FLAG_BYTE) ? UnknownTime : static_cast<double>(target) / 1000000.0;
+    const double position = (seekFlags & AVSEEK_FLAG_BYTE) ? UnknownTime : microsecondsToSeconds(target);
     externalClock.set(position, 0);
     report(std::isnan(position) ? startTime : position);
 }
 
-bool SyncState::togglePause(bool paused, int readPauseResult)
+void SyncState::pauseClocks()
 {
-    if (paused) {
-        // Read while still paused when the input could not pause (plain files): the video clock
-        // then goes on from the value it held instead of jumping over the paused time.
-        if (readPauseResult != AVERROR(ENOSYS))
-            videoClock.setPaused(false);
-        videoClock.set(videoClock.read(), videoClock.serial());
-    }
     externalClock.set(externalClock.read(), externalClock.serial());
-    const bool nowPaused = !paused;
-    externalClock.setPaused(nowPaused);
-    videoClock.setPaused(nowPaused);
-    audioClock.setPaused(nowPaused);
-    return nowPaused;
+    setClocksPaused(true);
+}
+
+void SyncState::resumeClocks(int readPauseResult)
+{
+    // Read while still paused when the input could not pause (plain files): the video clock then
+    // goes on from the value it held instead of jumping over the paused time.
+    if (readPauseResult != AVERROR(ENOSYS))
+        videoClock.setPaused(false);
+    videoClock.set(videoClock.read(), videoClock.serial());
+    externalClock.set(externalClock.read(), externalClock.serial());
+    setClocksPaused(false);
+}
+
+void SyncState::setClocksPaused(bool paused)
+{
+    externalClock.setPaused(paused);
+    videoClock.setPaused(paused);
+    audioClock.setPaused(paused);
 }
 
 void SyncState::updateVideoClock(double pts, int serial)

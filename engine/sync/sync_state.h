@@ -17,10 +17,9 @@ enum class DisplayMode : int;
 
 enum class SyncMaster : int { Audio = 0, Video = 1, External = 2 };
 
-// Receives the playback position (seconds from the input's start) from the thread that set a clock;
-// the duration argument is 0.0, meaning "no duration in this report". It must not wait for an
-// engine thread.
-using PositionCallback = void (*)(void* userData, double position, double duration);
+// Receives the playback position (seconds from the input's start) from the thread that set a clock.
+// It must not wait for an engine thread.
+using PositionCallback = void (*)(void* userData, double position);
 
 // The clocks of one playback and what the audio side, the picture side and the position reports
 // share. The video clock leads whenever the file has moving pictures; otherwise (no video, or only
@@ -44,10 +43,13 @@ public:
     // Sets the external clock to a time seek's target (or to unknown after a byte seek) and
     // reports it.
     void resetExternalAfterSeek(int seekFlags, int64_t target);
-    // Pauses the clocks when `paused` is false and resumes them when it is true; returns the new
-    // paused value. A read-pause result of AVERROR(ENOSYS) means the input could not pause, so the
-    // video clock resumes from the value it held.
-    bool togglePause(bool paused, int readPauseResult);
+    // The clocks follow the user's pause, which the controller holds: they stand still at the
+    // values they show, and go on from them.
+    void pauseClocks();
+    // A read-pause result of AVERROR(ENOSYS) means the input could not pause, so the video clock
+    // goes on from the value it held.
+    void resumeClocks(int readPauseResult);
+    bool clocksPaused() const { return externalClock.isPaused(); }
     // A picture with this pts went on screen; the external clock follows and the position is
     // reported.
     void updateVideoClock(double pts, int serial);
@@ -89,6 +91,7 @@ public:
 private:
     SyncState(const PlaybackState& state, PositionCallback callback, void* userData);
     const MediaClock& clockOf(SyncMaster master) const;
+    void setClocksPaused(bool paused);
     void report(double position) const;
 
     const PositionCallback positionCallback_;

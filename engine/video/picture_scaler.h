@@ -12,8 +12,12 @@ struct AVFrame;
 namespace movira {
 
 // The filter pictures are scaled with; chosen by the engine benchmark's comparison of cost and
-// fidelity against an area-averaged reference.
-inline constexpr int ScaleFilter = SWS_BILINEAR;
+// fidelity at the video area's size: from 480p, 720p, 1080p and 2160p down to 594x334, the area
+// filter costs what bilinear costs or less (1.4 instead of 2.6 ms a picture from 2160p) and comes
+// nearer both an area-averaged and a Lanczos reference (31.2 against 29.8 dB from 1080p for the
+// latter). Fast bilinear is cheaper but aliases (23 dB), bicubic is sharper but costs twice as much.
+inline constexpr int ScaleFilter = SWS_AREA;
+inline constexpr const char* ScaleFilterName = "swscale area";
 
 // The pixel format swscale should be told for `format`, and whether its samples use the full
 // 0-255 range: the deprecated full-range ("J") formats become their plain twins with the range

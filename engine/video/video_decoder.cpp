@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/core/av_handles.h"
+#include "engine/core/cover_picture.h"
+#include "engine/core/media_time.h"
 #include "engine/sync/media_clock.h"
 #include "engine/core/playback_state.h"
 #include "engine/video/video_pipeline.h"
@@ -161,8 +163,13 @@ bool PictureDecoder::queueReadyPictures(int serial)
         const bool room = waitForTheOutput()
                           && pipeline_.pictures.waitForRoom(state_.videoQueue,
                                                             pictureRefillMark(slowestDecode_, pictureSeconds_));
-        if (room)
+        if (room) {
+            const PictureSlot& slot = pipeline_.pictures.writeSlot();
             sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);
+            // Read by the decoder at each picture; the window's size may change while playing.
+            if (slot.overlay)
+                codec_->skip_loop_filter = loopFilterSkip(slot.overlay->h, frame.height);
+        }
         av_frame_unref(&frame);
         if (!room)
             return false;
@@ -184,11 +191,11 @@ double PictureDecoder::presentationTime(const AVFrame& frame)
     const AVStream* stream = state_.video.stream;
     if (frame.pts != AV_NOPTS_VALUE)
         return followedByOneFrame(double(frame.pts) * av_q2d(stream->time_base), frame);
-    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+    if (isCoverPicture(stream))
         return NAN;
     if (std::isnan(nextPts_)) {
         const int64_t start = state_.input->start_time;
-        nextPts_ = start == AV_NOPTS_VALUE ? 0.0 : double(start) / AV_TIME_BASE;
+        nextPts_ = start == AV_NOPTS_VALUE ? 0.0 : microsecondsToSeconds(start);
     }
     return followedByOneFrame(nextPts_, frame);
 }
@@ -209,6 +216,12 @@ int pictureRefillMark(double slowestDecodeSeconds, double pictureSeconds)
         return PictureRingLimit - 1;
     const double covered = std::ceil(slowestDecodeSeconds / pictureSeconds) + 1;
     return covered < PictureRingLimit - 1 ? int(covered) : PictureRingLimit - 1;
+}
+
+AVDiscard loopFilterSkip(int shownHeight, int pictureHeight)
+{
+    const bool shrunkToAThird = shownHeight > 0 && int64_t{shownHeight} * 3 <= pictureHeight;
+    return shrunkToAThird ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)

@@ -1,5 +1,9 @@
 #pragma once
 
+extern "C" {
+#include <libavcodec/defs.h>
+}
+
 namespace movira {
 
 class PlaybackState;
@@ -17,5 +21,11 @@ void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& s
 // the slowest packet decoded so far (a key frame) and one picture more; without a known picture
 // duration, or when that would leave no room for a burst, it refills at once, as frame threads do.
 int pictureRefillMark(double slowestDecodeSeconds, double pictureSeconds);
+
+// Which pictures the decoder leaves the loop filter out of when pictures `pictureHeight` rows high
+// are shown `shownHeight` rows high: shrunk to a third or less, the non-reference ones, whose
+// filtered block edges the shrink averages away and from which no later picture is predicted;
+// otherwise none.
+AVDiscard loopFilterSkip(int shownHeight, int pictureHeight);
 
 }  // namespace movira

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/playback_state.h"
+#include "engine/core/thread_name.h"
 #include "engine/sub/subtitle_decoder.h"
 #include "engine/sync/sync_state.h"
 #include "engine/video/video_decoder.h"
@@ -70,13 +71,22 @@ void VideoOutput::startThreads()
 {
     PlaybackState& state = *state_;
     if (!subtitleThread_.joinable())
-        subtitleThread_ = std::thread([this, &state] { runSubtitleDecoder(state, subtitles_.get()); });
+        subtitleThread_ = std::thread([this, &state] {
+            nameThisThread("mv-subs");
+            runSubtitleDecoder(state, subtitles_.get());
+        });
     if (!refreshThread_.joinable()) {
         pipeline_->outputPrepared = false;
-        refreshThread_ = std::thread([this] { runRefresh(); });
+        refreshThread_ = std::thread([this] {
+            nameThisThread("mv-refresh");
+            runRefresh();
+        });
     }
     if (!videoThread_.joinable())
-        videoThread_ = std::thread([this, &state] { runVideoDecoder(state, *pipeline_, *sink_); });
+        videoThread_ = std::thread([this, &state] {
+            nameThisThread("mv-video");
+            runVideoDecoder(state, *pipeline_, *sink_);
+        });
 }
 
 void VideoOutput::runRefresh()

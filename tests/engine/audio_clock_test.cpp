@@ -46,11 +46,11 @@ protected:
     static void record(void* test, PlayerReport kind, double position, double duration)
     {
         auto* self = static_cast<AudioClock*>(test);
-        if (kind == PlayerReport::Position && self->player_.sync()) {
+        if (kind == PlayerReport::Position && self->player_.hasFile()) {
             // The driver writes through stdio: what it consumed is in the file once flushed.
             std::fflush(nullptr);
-            const SyncState& sync = *self->player_.sync();
-            const ClockReading reading{sync.audioClock.read() - sync.startTime,
+            const PlaybackReadings now = self->player_.readings();
+            const ClockReading reading{now.audioClock - now.startTime,
                                        self->playedSampleCount() / GetParam().channels};
             std::lock_guard lock(self->mutex_);
             self->readings_.push_back(reading);

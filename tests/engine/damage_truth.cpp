@@ -1,6 +1,7 @@
 #include "tests/engine/damage_truth.h"
 
 #include "engine/core/av_headers.h"
+#include "engine/core/media_time.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ void forEachPacket(const std::string& path, const std::function<void(double, dou
     AVFormatContext* input = nullptr;
     ASSERT_EQ(avformat_open_input(&input, path.c_str(), nullptr, nullptr), 0) << path;
     ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
-    const double origin = input->start_time == AV_NOPTS_VALUE ? 0 : double(input->start_time) / AV_TIME_BASE;
+    const double origin = input->start_time == AV_NOPTS_VALUE ? 0 : microsecondsToSeconds(input->start_time);
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(input, packet) >= 0) {
         const AVRational base = input->streams[packet->stream_index]->time_base;

@@ -73,7 +73,7 @@ TEST_P(DamagedFile, FailsToOpenOrPlaysToItsEndInTime)
     ASSERT_GE(duration, 0.0);
     ASSERT_LE(duration, LongestPlausibleDuration);
     log_.clear();
-    player_.resume();
+    player_.setPaused(Paused::No);
     // A damaged file may have lost its duration (0): it still ends, after at most what any has.
     const double allowed = duration > 0.0 ? duration : LongestPlausibleDuration;
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,14 +97,14 @@ TEST_P(DamagedFile, StopsAtAnyMoment)
             return;
         if (moment != Moment::AfterOpen) {
             log_.clear();
-            player_.resume();
+            player_.setPaused(Paused::No);
         }
         // The first report after resume comes once the clocks run; a file that ends at once may
         // send its end report instead.
         if (moment == Moment::WhilePlaying || moment == Moment::WhilePaused)
             log_.waitFor([](const Report&) { return true; }, 5s);
         if (moment == Moment::WhilePaused)
-            player_.pause();
+            player_.setPaused(Paused::Yes);
         expectStopFinishes();
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/core/av_handles.h"
+#include "engine/core/cover_picture.h"
 #include "engine/demux/demuxer.h"
 #include "engine/demux/input_opening.h"
 #include "engine/sync/sync_state.h"
@@ -80,7 +81,7 @@ TEST_P(OpeningMedia, ChoosesTheStreamsAndTheDisplay)
     expectStream(*state, state->subtitle, state->subtitleStreamIndex, state->subtitleQueue, AVMEDIA_TYPE_SUBTITLE,
                  c.subtitle);
     if (c.video) {
-        EXPECT_EQ((state->video.stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0, c.coverPicture);
+        EXPECT_EQ(isCoverPicture(state->video.stream), c.coverPicture);
     }
     EXPECT_EQ(state->displayMode, c.mode);
     EXPECT_FALSE(state->realtime);
@@ -177,7 +178,7 @@ TEST(InputOpening, TruncatedFileOpensAndReadsUpToWhereItEnds)
 bool isQueued(const PlaybackState& state, const AVPacket& packet)
 {
     const int index = packet.stream_index;
-    const bool cover = state.video.stream && (state.video.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    const bool cover = isCoverPicture(state.video.stream);
     return index == state.audioStreamIndex || index == state.subtitleStreamIndex
            || (index == state.videoStreamIndex && !cover);
 }

@@ -5,7 +5,6 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 
 namespace movira::testing {
@@ -50,31 +49,30 @@ class PauseSeekResume : public PlayerTest, public ::testing::WithParamInterface<
 protected:
     void perform(Action action)
     {
-        PlaybackState& playback = *player_.playback();
         switch (action) {
         case Action::Pause:
-            player_.pause();
+            player_.setPaused(Paused::Yes);
             break;
         case Action::Resume:
-            player_.resume();
+            player_.setPaused(Paused::No);
             break;
         case Action::SeekToTarget:
             log_.clear();
-            seekToSecond(playback, GetParam().target);
+            player_.seekTo(GetParam().target, seekRange_);
             break;
         case Action::SeekToOne:
-            seekToSecond(playback, 1);
+            player_.seekTo(1, seekRange_);
             break;
         case Action::WaitForSeekTaken:
-            ASSERT_TRUE(waitUntil([&] { return !playback.seekRequest; }, StepTimeout)) << "the seek was not taken";
+            ASSERT_TRUE(waitUntil([&] { return !player_.isSeekPending(); }, StepTimeout)) << "the seek was not taken";
             break;
         case Action::WaitForStep: {
-            const SyncState& sync = *player_.sync();
             const double target = GetParam().target;
             ASSERT_TRUE(waitUntil(
                 [&] {
-                    return sync.videoClock.serial() == playback.videoQueue.serial()
-                           && sync.videoClock.pts() - sync.startTime >= target - 1;
+                    const PlaybackReadings now = player_.readings();
+                    return now.videoClockSerial == now.videoQueueSerial
+                           && now.videoClockPts - now.startTime >= target - 1;
                 },
                 StepTimeout))
                 << "no picture of the sought position was shown";
@@ -82,6 +80,8 @@ protected:
         }
         }
     }
+
+    int seekRange_ = 0;  // the file's duration in whole seconds, as the slider's range
 };
 
 // Whatever the order of pause, seek and resume, playback ends up playing from the sought
@@ -90,6 +90,7 @@ protected:
 TEST_P(PauseSeekResume, EndsPlayingFromTheSoughtPositionWithRunningClocks)
 {
     const double duration = start(GetParam().file);
+    seekRange_ = static_cast<int>(duration);
     const double target = GetParam().target;
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
     for (const Action action : GetParam().actions) {
@@ -98,14 +99,15 @@ TEST_P(PauseSeekResume, EndsPlayingFromTheSoughtPositionWithRunningClocks)
             return;
     }
     EXPECT_FALSE(player_.isPaused());
-    EXPECT_FALSE(player_.playback()->paused);
     ASSERT_TRUE(log_.waitFor([target](const Report& r) { return r.position == target + 1; }, PlayTimeout))
         << "playback did not go on from the sought position";
-    const SyncState& sync = *player_.sync();
-    for (const MediaClock* clock : {&sync.audioClock, &sync.videoClock, &sync.externalClock})
-        EXPECT_FALSE(clock->isPaused());
-    const double before = sync.masterClock();
-    EXPECT_TRUE(waitUntil([&] { return sync.masterClock() >= before + 0.2; }, StepTimeout)) << "the clock stands";
+    const PlaybackReadings playing = player_.readings();
+    EXPECT_FALSE(playing.inputPaused) << "the reader still holds the input paused";
+    for (const bool clockPaused : {playing.audioClockPaused, playing.videoClockPaused, playing.externalClockPaused})
+        EXPECT_FALSE(clockPaused);
+    const double before = playing.masterClock;
+    EXPECT_TRUE(waitUntil([&] { return player_.readings().masterClock >= before + 0.2; }, StepTimeout))
+        << "the clock stands";
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
     for (const Report& r : log_.reports())
         EXPECT_GE(r.position, target - 1) << "a position before the sought one";

@@ -34,7 +34,7 @@ double steadySeconds()
 // every new picture with the moment it was seen.
 class PictureWatch {
 public:
-    explicit PictureWatch(const SyncState& sync) : sync_(sync), thread_([this] { watch(); }) {}
+    explicit PictureWatch(const PlayerController& player) : player_(player), thread_([this] { watch(); }) {}
     ~PictureWatch()
     {
         stop_ = true;
@@ -59,7 +59,7 @@ private:
     {
         double last = NAN;
         while (!stop_) {
-            const double pts = sync_.videoClock.pts();
+            const double pts = player_.readings().videoClockPts;
             if (!std::isnan(pts) && pts != last) {
                 std::lock_guard lock(mutex_);
                 shown_.push_back({pts, steadySeconds()});
@@ -69,7 +69,7 @@ private:
         }
     }
 
-    const SyncState& sync_;
+    const PlayerController& player_;
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
     std::atomic<bool> stop_{false};
@@ -100,13 +100,13 @@ TEST_F(PlayerTest, PicturesKeepTheirPresentationTimesAndTheirPaceAfterAPause)
 {
     const double duration = start("h264_aac.mp4");
     ASSERT_EQ(duration, 5.0);
-    PictureWatch watch(*player_.sync());
+    PictureWatch watch(player_);
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 2.0; }, PlayTimeout));
-    player_.pause();
+    player_.setPaused(Paused::Yes);
     const size_t beforePause = watch.count();
     std::this_thread::sleep_for(PauseLength);  // the length of the user's pause, not a wait for anything
     const size_t duringPause = watch.count() - beforePause;
-    player_.resume();
+    player_.setPaused(Paused::No);
     const double resumedAt = steadySeconds();
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
 

@@ -38,5 +38,33 @@ INSTANTIATE_TEST_SUITE_P(
                     RefillCase{"UnknownPictureDuration", 0.115, 0.0, PictureRingLimit - 1}),
     [](const testing::TestParamInfo<RefillCase>& tested) { return std::string(tested.param.name); });
 
+struct LoopFilterCase {
+    const char* name;
+    int shownHeight;
+    int pictureHeight;
+    AVDiscard skipped;
+};
+
+class LoopFilterSkip : public testing::TestWithParam<LoopFilterCase> {};
+
+// Only pictures shrunk to a third of their height or less leave the filter out, and then only
+// for pictures that no other is predicted from.
+TEST_P(LoopFilterSkip, LeavesOutOnlyWhatTheShrinkHides)
+{
+    const LoopFilterCase& c = GetParam();
+    EXPECT_EQ(loopFilterSkip(c.shownHeight, c.pictureHeight), c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopFilterSkip, LoopFilterSkip,
+    testing::Values(LoopFilterCase{"FullHdInTheVideoArea", 334, 1080, AVDISCARD_NONREF},
+                    LoopFilterCase{"UltraHdInTheVideoArea", 334, 2160, AVDISCARD_NONREF},
+                    LoopFilterCase{"ExactlyAThird", 360, 1080, AVDISCARD_NONREF},
+                    LoopFilterCase{"JustOverAThird", 361, 1080, AVDISCARD_DEFAULT},
+                    LoopFilterCase{"HdInTheVideoArea", 334, 720, AVDISCARD_DEFAULT},
+                    LoopFilterCase{"Enlarged", 720, 480, AVDISCARD_DEFAULT},
+                    LoopFilterCase{"NothingShownYet", 0, 1080, AVDISCARD_DEFAULT}),
+    [](const testing::TestParamInfo<LoopFilterCase>& tested) { return std::string(tested.param.name); });
+
 }  // namespace
 }  // namespace movira

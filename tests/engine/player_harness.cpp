@@ -74,7 +74,7 @@ double PlayerTest::start(const std::string& name)
     EXPECT_EQ(player_.open(mediaPath(name), DisplayMode::Automatic), 1) << name;
     const std::vector<Report> opened = log_.reports();
     EXPECT_FALSE(opened.empty());
-    player_.resume();
+    player_.setPaused(Paused::No);
     return opened.empty() ? 0.0 : opened.back().duration;
 }
 

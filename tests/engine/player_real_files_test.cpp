@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 
 namespace movira::testing {
@@ -26,15 +25,15 @@ std::vector<double> positionsOf(const std::vector<Report>& reports)
 // Where the song being heard is now, in seconds from the file's start.
 double heardPosition(PlayerController& player)
 {
-    const SyncState& sync = *player.sync();
-    return sync.audioClock.read() - sync.startTime;
+    const PlaybackReadings now = player.readings();
+    return now.audioClock - now.startTime;
 }
 
 // A request made while another is pending is dropped: wait until the reader took the last one.
 bool waitUntilSeekTaken(PlayerController& player)
 {
     const auto deadline = std::chrono::steady_clock::now() + SeekTimeout;
-    while (player.playback()->seekRequest) {
+    while (player.isSeekPending()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(5ms);
@@ -48,14 +47,14 @@ TEST_F(PlayerTest, ThirtySecondSkipsOnASongWithACoverStartFromThePlayedPosition)
 {
     const double duration = start("long_cover.mp3");
     ASSERT_GT(duration, 65.0);
-    seekToSecond(*player_.playback(), 20);
+    player_.seekTo(20, static_cast<int>(duration));
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 25.0; }, PlayTimeout));
     ASSERT_TRUE(waitUntilSeekTaken(player_));
     for (const double delta : {30.0, -30.0}) {
         const double from = heardPosition(player_);
         ASSERT_FALSE(std::isnan(from));
         log_.clear();
-        seekRelative(*player_.playback(), *player_.sync(), delta);
+        player_.seekBy(delta);
         const double target = from + delta;
         // The reader reports the target it seeks to, then the audio clock plays on from there.
         ASSERT_TRUE(log_.waitFor([target](const Report& r) { return r.position >= std::floor(target) + 5; },
@@ -94,10 +93,10 @@ TEST_F(PlayerTest, AStreamWithoutADurationSeeksByItsBytes)
 {
     start("raw.h264");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Position; }, PlayTimeout));
-    player_.pause();
-    seekToShare(*player_.playback(), 2.0 / 3.0);
+    player_.setPaused(Paused::Yes);
+    player_.seekToShare(2.0 / 3.0);
     ASSERT_TRUE(waitUntilSeekTaken(player_));
-    player_.resume();
+    player_.setPaused(Paused::No);
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Ended; }, PlayTimeout));
     const std::vector<Report> reports = log_.reports();
     EXPECT_LE(reports.back().position, 1.0) << "played from the start instead of two thirds in";
@@ -119,7 +118,7 @@ TEST_F(PlayerTest, ASongPlaysToItsEndWithoutASoundDevice)
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed.count(), duration - 0.5) << "the song ended faster than it plays";
     EXPECT_EQ(positionsOf(log_.reports()), (std::vector<double>{0.0, 1.0, 2.0}));
-    EXPECT_GT(player_.sync()->sampleRing.writeIndex, 0) << "the waveform got no samples";
+    EXPECT_GT(player_.readings().waveformWriteIndex, 0) << "the waveform got no samples";
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(PlayerStopTest, TheCallerGoesOnAtOnceAndTheFileIsClosedBeforeStoppedIsCal
     const std::string media = mediaPath("h264_aac.mp4");
     auto player = std::make_unique<PlayerController>();
     ASSERT_EQ(player->open(media, DisplayMode::Automatic), 1);
-    player->resume();
+    player->setPaused(Paused::No);
     ASSERT_TRUE(test::countReturnsTo([this] { return pipeIsFull() ? 1 : 0; }, 1)) << "the pipe never filled";
 
     std::mutex mutex;

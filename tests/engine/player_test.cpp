@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "engine/audio/audio_output.h"
-#include "engine/sync/drift_averager.h"
-#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/waiting.h"
 
@@ -144,19 +142,19 @@ TEST_F(PlayerTest, PausedOutputIsSilentAndTheAudioClockStands)
 {
     const double duration = start("audio_only.wav");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
-    player_.pause();
+    player_.setPaused(Paused::Yes);
     EXPECT_TRUE(player_.isPaused());
     // The buffer being filled as the pause came may still hold sound; the device's buffers after
     // it must be silent.
     const size_t pausedFrom = playedSampleCount() + 2 * AudioOutput::DeviceBufferSamples * 2;
     ASSERT_TRUE(waitForPlayedSamples(*this, pausedFrom)) << "the device stopped";
-    const double clockAtPause = player_.sync()->audioClock.pts();
+    const double clockAtPause = player_.readings().audioClockPts;
     ASSERT_TRUE(waitForPlayedSamples(*this, pausedFrom + StereoSamplesPerSecond / 4)) << "the device stopped";
     const std::vector<int16_t> samples = playedSamples();
     EXPECT_EQ(peakOf(samples, pausedFrom, samples.size()), 0);
-    EXPECT_EQ(player_.sync()->audioClock.pts(), clockAtPause);
+    EXPECT_EQ(player_.readings().audioClockPts, clockAtPause);
 
-    player_.resume();
+    player_.setPaused(Paused::No);
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
     EXPECT_NEAR(peakOf(playedSamples(), samples.size(), SIZE_MAX), HalfScale, HalfScale * 0.03);
 }
@@ -166,15 +164,15 @@ TEST_F(PlayerTest, PausedOutputIsSilentAndTheAudioClockStands)
 TEST_F(PlayerTest, AudioCorrectionIsLinkedToThePlaybackClocks)
 {
     start("h264_aac.mp4");
-    DriftAverager* averager = player_.sync()->averager.load();
-    ASSERT_NE(averager, nullptr) << "nothing corrects the audio";
-    EXPECT_EQ(averager->syncState, player_.sync());
+    const PlaybackReadings readings = player_.readings();
+    ASSERT_TRUE(readings.audioCorrected) << "nothing corrects the audio";
+    EXPECT_TRUE(readings.audioCorrectedAgainstTheseClocks);
 }
 
 // A request made while another is pending is dropped: wait until the reader took the last one.
 void waitUntilSeekDone(PlayerController& player)
 {
-    while (player.playback()->seekRequest)
+    while (player.isSeekPending())
         std::this_thread::sleep_for(5ms);
 }
 
@@ -182,38 +180,37 @@ TEST_F(PlayerTest, SeeksAbsoluteAndRelativeClampedToTheStart)
 {
     const double duration = start("h264_aac.mp4");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
-    seekToSecond(*player_.playback(), 3);
+    player_.seekTo(3, static_cast<int>(duration));
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 5s));
     waitUntilSeekDone(player_);
 
     log_.clear();
-    seekRelative(*player_.playback(), *player_.sync(), -10.0);
+    player_.seekBy(-10.0);
     EXPECT_TRUE(log_.waitFor([](const Report& r) { return r.position == 0.0; }, 5s))
         << "a target before the start goes to the start";
     waitUntilSeekDone(player_);
 
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, 5s));
     log_.clear();
-    seekRelative(*player_.playback(), *player_.sync(), 2.0);
+    player_.seekBy(2.0);
     EXPECT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 5s));
     EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
 }
 
 TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
 {
-    start("h264_aac.mp4");
+    const double duration = start("h264_aac.mp4");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
-    player_.pause();
+    player_.setPaused(Paused::Yes);
     ASSERT_TRUE(test::otherThreadsAllAsleep()) << "playback did not come to rest after the pause";
-    const SyncState& sync = *player_.sync();
-    const int serialBefore = sync.videoClock.serial();
-    seekToSecond(*player_.playback(), 3);
+    const int serialBefore = player_.readings().videoClockSerial;
+    player_.seekTo(3, static_cast<int>(duration));
     // The step shows the first picture of the new position and pauses the clocks again.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (sync.videoClock.serial() == serialBefore && std::chrono::steady_clock::now() < deadline)
+    while (player_.readings().videoClockSerial == serialBefore && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_NE(sync.videoClock.serial(), serialBefore) << "no picture of the new position was shown";
-    const double stepped = sync.videoClock.pts();
+    ASSERT_NE(player_.readings().videoClockSerial, serialBefore) << "no picture of the new position was shown";
+    const double stepped = player_.readings().videoClockPts;
     EXPECT_GE(stepped, 2.0);
     EXPECT_LE(stepped, 3.0);
     // At rest, the decoder has filled the picture ring: a refresh that went on after the step
@@ -222,8 +219,8 @@ TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
     const double wouldBeShown = secondsNow() + 2.0 / 25;
     while (secondsNow() < wouldBeShown)
         std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(sync.videoClock.pts(), stepped) << "more than one picture was shown";
-    EXPECT_TRUE(player_.playback()->paused);
+    EXPECT_EQ(player_.readings().videoClockPts, stepped) << "more than one picture was shown";
+    EXPECT_TRUE(player_.readings().inputPaused) << "the reader let the input go on";
     EXPECT_TRUE(player_.isPaused());
 }
 
@@ -234,7 +231,7 @@ TEST_P(PlayAfterTheEnd, StartsFromTheBeginning)
 {
     const double duration = start(GetParam());
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
-    ASSERT_TRUE(player_.playback()->ended);
+    ASSERT_TRUE(player_.hasEnded());
     log_.clear();
     player_.play();
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "the replay did not end";
@@ -250,13 +247,13 @@ INSTANTIATE_TEST_SUITE_P(Media, PlayAfterTheEnd, ::testing::Values("audio_only.w
                              return name.substr(0, name.find('.'));
                          });
 
-TEST_F(PlayerTest, SeekAfterTheEndThenPlayStartsAtTheTarget)
+// The seek starts the reader again by itself.
+TEST_F(PlayerTest, SeekAfterTheEndPlaysFromTheTarget)
 {
     const double duration = start("h264_aac.mp4");
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
     log_.clear();
-    seekToSecond(*player_.playback(), 3);
-    player_.play();
+    player_.seekTo(3, static_cast<int>(duration));
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
     const std::vector<Report> reports = log_.reports();
     ASSERT_FALSE(reports.empty());
@@ -276,7 +273,7 @@ TEST_F(PlayerTest, OpeningASecondPathStopsTheFirst)
     const std::vector<Report> opened = log_.reports();
     ASSERT_EQ(opened.size(), 1u) << "the first playback reported after it was stopped";
     EXPECT_EQ(opened.front().position, 0.0);
-    player_.resume();
+    player_.setPaused(Paused::No);
     EXPECT_TRUE(log_.waitForEnd(opened.front().duration, PlayTimeout));
 }
 
@@ -298,10 +295,10 @@ TEST_P(FailedOpen, ReportsZeroAndStaysFailed)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.front().position, 0.0);
     EXPECT_EQ(reports.front().duration, 0.0);
-    EXPECT_EQ(player_.playback(), nullptr);
+    EXPECT_FALSE(player_.hasFile());
     // Opening the same path again is no success either.
     EXPECT_EQ(player_.open(path, DisplayMode::Automatic), -1);
-    player_.resume();
+    player_.setPaused(Paused::No);
     player_.play();
     EXPECT_FALSE(player_.isRunning());
 }
@@ -318,7 +315,7 @@ TEST_F(PlayerTest, StopTwiceAndStopWithNothingOpenAreHarmless)
     start("audio_only.wav");
     player_.stop();
     player_.stop();
-    EXPECT_EQ(player_.playback(), nullptr);
+    EXPECT_FALSE(player_.hasFile());
     EXPECT_FALSE(player_.isRunning());
 }
 
@@ -327,16 +324,16 @@ class StopAtAnyMoment : public PlayerTest, public ::testing::WithParamInterface<
 TEST_P(StopAtAnyMoment, JoinsEveryThread)
 {
     // Stopping also ends SDL, and with it SDL's own threads.
-    const int threadsBefore = test::threadCount();
+    const int threadsBefore = census::threadCount();
     start("video_audio_subs.mkv");
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
-    player_.pause();
+    player_.setPaused(Paused::Yes);
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam() / 2));
     player_.stop();
     EXPECT_FALSE(player_.isRunning());
-    EXPECT_EQ(player_.playback(), nullptr);
+    EXPECT_FALSE(player_.hasFile());
     EXPECT_TRUE(test::threadCountFallsTo(threadsBefore))
-        << test::threadCount() << " threads, " << threadsBefore << " before playing";
+        << census::threadCount() << " threads, " << threadsBefore << " before playing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, StopAtAnyMoment, ::testing::Values(0, 5, 60, 400, 1500));

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 
 // Xlib's macros (None, Bool, Status) clash with GoogleTest's names: it comes last.
@@ -219,7 +218,7 @@ TEST_F(PlayerWindowTest, ASongShowsItsCoverForTheWholeSong)
     EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "the cover did not come back";
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 5.0; }, 30s));
     clearWindow();
-    seekToSecond(*player_.playback(), 40);
+    player_.seekTo(40, static_cast<int>(duration));
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 41.0; }, 30s));
     EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "no cover after the seek";
     EXPECT_TRUE(log_.waitForEnd(duration, 30s));

@@ -11,16 +11,12 @@ extern "C" {
 }
 
 #include "engine/audio/resampler.h"
+#include "engine/core/av_handles.h"
 
 namespace movira {
 namespace {
 
 const AudioFormat StereoDevice{48000, 2, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16};
-
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 FramePtr makeFrame(AVSampleFormat format, int rate, int channels, int samples)
 {

@@ -2,7 +2,6 @@
 // resume and stop, the process holds the descriptors and threads it held before the first.
 #include <gtest/gtest.h>
 
-#include "engine/player/seek_request.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/waiting.h"
 
@@ -10,25 +9,26 @@ namespace movira::testing {
 namespace {
 
 constexpr int Cycles = 20;
+constexpr int MediaSeconds = 5;  // h264_aac.mp4's length: the slider's range
 
 TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycles)
 {
-    const int descriptors = test::openDescriptors();
-    const int threads = test::threadCount();
+    const int descriptors = census::openDescriptors();
+    const int threads = census::threadCount();
     for (int cycle = 0; cycle < Cycles; ++cycle) {
         ASSERT_EQ(player_.open(mediaPath("h264_aac.mp4"), DisplayMode::Automatic), 1);
         log_.clear();
-        player_.resume();
+        player_.setPaused(Paused::No);
         ASSERT_TRUE(log_.waitFor([](const Report&) { return true; }, 10s)) << "cycle " << cycle << " never played";
-        seekToSecond(*player_.playback(), 3);
+        player_.seekTo(3, MediaSeconds);
         ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 3.0; }, 10s)) << "cycle " << cycle;
-        player_.pause();
-        player_.resume();
+        player_.setPaused(Paused::Yes);
+        player_.setPaused(Paused::No);
         player_.stop();
     }
-    EXPECT_TRUE(test::threadCountFallsTo(threads)) << test::threadCount() << " threads, " << threads << " before";
-    EXPECT_TRUE(test::countReturnsTo(test::openDescriptors, descriptors))
-        << test::openDescriptors() << " descriptors, " << descriptors << " before";
+    EXPECT_TRUE(test::threadCountFallsTo(threads)) << census::threadCount() << " threads, " << threads << " before";
+    EXPECT_TRUE(test::countReturnsTo(census::openDescriptors, descriptors))
+        << census::openDescriptors() << " descriptors, " << descriptors << " before";
 }
 
 }  // namespace

@@ -14,11 +14,10 @@ namespace {
 struct Reports {
     std::vector<double> positions;
 
-    static void record(void* userData, double position, double duration)
+    static void record(void* userData, double position)
     {
         auto* reports = static_cast<Reports*>(userData);
         reports->positions.push_back(position);
-        EXPECT_EQ(duration, 0.0);
     }
 };
 
@@ -294,13 +293,14 @@ INSTANTIATE_TEST_SUITE_P(SyncState, ClockUpdate,
                                          UpdateCase{"AudioWithExternalClose", Side::Audio, 7.5, 7.0, false}),
                          [](const testing::TestParamInfo<UpdateCase>& tested) { return tested.param.name; });
 
-TEST_F(SyncStateTest, TogglePauseFreezesAllClocks)
+TEST_F(SyncStateTest, PausingFreezesAllClocks)
 {
     open(0, 1);
     sync->externalClock.set(5.0, 0);
 
-    EXPECT_TRUE(sync->togglePause(false, 0));
+    sync->pauseClocks();
 
+    EXPECT_TRUE(sync->clocksPaused());
     EXPECT_TRUE(sync->audioClock.isPaused());
     EXPECT_TRUE(sync->videoClock.isPaused());
     EXPECT_TRUE(sync->externalClock.isPaused());
@@ -332,7 +332,7 @@ TEST_P(Resume, SetsTheVideoClockAndUnpausesEveryClock)
     sync->videoClock.setAt(7.0, state->videoQueue.serial(), before - 2.0);
     sync->videoClock.setPaused(true);
 
-    EXPECT_FALSE(sync->togglePause(true, c.readPauseResult));
+    sync->resumeClocks(c.readPauseResult);
     const double elapsed = secondsNow() - before;
 
     // A picture at 7.0, shown two seconds before the pause.
@@ -342,6 +342,7 @@ TEST_P(Resume, SetsTheVideoClockAndUnpausesEveryClock)
     EXPECT_FALSE(sync->videoClock.isPaused());
     EXPECT_FALSE(sync->audioClock.isPaused());
     EXPECT_FALSE(sync->externalClock.isPaused());
+    EXPECT_FALSE(sync->clocksPaused());
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncState, Resume,

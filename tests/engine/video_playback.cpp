@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "engine/core/cover_picture.h"
 #include "engine/demux/input_opening.h"
 #include "tools/test_media/test_picture.h"
 
@@ -89,7 +90,7 @@ void VideoPlayback::open(const std::string& name, WindowSize window, DisplayMode
     output_->configure(*state_, *sync_);
 }
 
-void VideoPlayback::onPosition(void* self, double, double)
+void VideoPlayback::onPosition(void* self, double)
 {
     static_cast<VideoPlayback*>(self)->recordShownPicture();
 }
@@ -151,7 +152,7 @@ void VideoPlayback::feed(int rewindAfterPictures, int times)
 void VideoPlayback::readAll(AVPacket* packet)
 {
     const AVStream* video = state_->video.stream;
-    const bool cover = video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    const bool cover = isCoverPicture(video);
     while (!stopFeeding_ && av_read_frame(state_->input.get(), packet) >= 0) {
         if (packet->stream_index == state_->videoStreamIndex && !cover)
             state_->videoQueue.put(packet);

@@ -61,7 +61,7 @@ protected:
     std::atomic<bool> fed_{false};
 
 private:
-    static void onPosition(void* self, double position, double duration);
+    static void onPosition(void* self, double position);
     void recordShownPicture();
     void feed(int rewindAfterPictures, int times);
     void readAll(AVPacket* packet);

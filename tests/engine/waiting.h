@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/process_census.h"
+#include "tools/process_census/process_census.h"
 
 namespace movira::test {
 
@@ -80,7 +80,7 @@ inline bool countReturnsTo(const std::function<int()>& count, int expected)
 // list, which leaves it meanwhile. False after a generous deadline.
 inline bool threadCountFallsTo(int most)
 {
-    return countReturnsTo([most] { return threadCount() <= most ? 1 : 0; }, 1);
+    return countReturnsTo([most] { return census::threadCount() <= most ? 1 : 0; }, 1);
 }
 
 // A call made on a thread of its own, for checking whether it blocks. The guard given at start

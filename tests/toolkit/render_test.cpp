@@ -13,7 +13,6 @@ namespace {
 
 struct FontsOnlyHost : ControlHost {
     const ResourceTable* table = nullptr;
-    void sendNotification(const Notification&) override {}
     void invalidate() override {}
     void relayout() override {}
     const FontSpec& font(int id) const override

@@ -1,11 +1,9 @@
 #include "tests/tools/media_probe.h"
 
+#include "engine/core/cover_picture.h"
+
 namespace movira::test {
 namespace {
-
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 
 void receiveFrames(AVCodecContext& decoder, AVFrame& frame, const std::function<void(const AVFrame&)>& onFrame) {
   while (avcodec_receive_frame(&decoder, &frame) >= 0) {
@@ -16,19 +14,19 @@ void receiveFrames(AVCodecContext& decoder, AVFrame& frame, const std::function<
 
 }  // namespace
 
-DecoderPtr openDecoder(const AVStream& stream) {
+CodecContextPtr openDecoder(const AVStream& stream) {
   const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-  DecoderPtr decoder(avcodec_alloc_context3(codec));
+  CodecContextPtr decoder(avcodec_alloc_context3(codec));
   if (!codec || !decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0 ||
       avcodec_open2(decoder.get(), codec, nullptr) < 0)
     return nullptr;
   return decoder;
 }
 
-InputPtr openMedia(const std::string& path) {
+FormatContextPtr openMedia(const std::string& path) {
   AVFormatContext* raw = nullptr;
   if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-  InputPtr input(raw);
+  FormatContextPtr input(raw);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
   return input;
 }
@@ -36,7 +34,7 @@ InputPtr openMedia(const std::string& path) {
 int findStream(const AVFormatContext& input, AVMediaType type, bool attachedPicture) {
   for (unsigned index = 0; index < input.nb_streams; ++index) {
     const AVStream& stream = *input.streams[index];
-    bool isPicture = stream.disposition & AV_DISPOSITION_ATTACHED_PIC;
+    bool isPicture = isCoverPicture(&stream);
     if (stream.codecpar->codec_type == type && isPicture == attachedPicture) return static_cast<int>(index);
   }
   return -1;
@@ -44,7 +42,7 @@ int findStream(const AVFormatContext& input, AVMediaType type, bool attachedPict
 
 void decodeFrames(AVFormatContext& input, int streamIndex, const std::function<void(const AVFrame&)>& onFrame) {
   auto decoder = openDecoder(*input.streams[streamIndex]);
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+  FramePtr frame(av_frame_alloc());
   PacketPtr packet(av_packet_alloc());
   if (!decoder || !frame || !packet) return;
   while (av_read_frame(&input, packet.get()) >= 0) {

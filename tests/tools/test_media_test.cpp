@@ -52,7 +52,7 @@ class StreamsAndDuration : public testing::TestWithParam<StreamPromise> {};
 
 TEST_P(StreamsAndDuration, matchWhatTheFileNamePromises) {
   const StreamPromise& promise = GetParam();
-  InputPtr input = openMedia(mediaPath(promise.file));
+  FormatContextPtr input = openMedia(mediaPath(promise.file));
   ASSERT_TRUE(input);
   EXPECT_NEAR(seconds(input->duration, AV_TIME_BASE_Q), promise.duration, 0.1);
 
@@ -108,7 +108,7 @@ struct DecodedPicture {
 
 std::vector<DecodedPicture> decodePictures(const std::string& file) {
   std::vector<DecodedPicture> pictures;
-  InputPtr input = openMedia(mediaPath(file));
+  FormatContextPtr input = openMedia(mediaPath(file));
   if (!input) return pictures;
   decodeFrames(*input, findStream(*input, AVMEDIA_TYPE_VIDEO), [&pictures](const AVFrame& frame) {
     pictures.push_back({test_media::readPictureNumber(frame), frame.width, frame.height});
@@ -168,7 +168,7 @@ void PrintTo(const ToneFile& tone, std::ostream* out) { *out << tone.file; }
 class Tone : public testing::TestWithParam<ToneFile> {};
 
 TEST_P(Tone, isOneKilohertzAtHalfScaleForTheWholeLength) {
-  InputPtr input = openMedia(mediaPath(GetParam().file));
+  FormatContextPtr input = openMedia(mediaPath(GetParam().file));
   ASSERT_TRUE(input);
   std::vector<double> samples;
   int sampleRate = 0;
@@ -204,12 +204,12 @@ class Subtitles : public testing::TestWithParam<const char*> {};
 
 TEST_P(Subtitles, areThreeBitmapsShownAtTheirTimes) {
   const double expectedStarts[] = {0.5, 2.0, 3.5};
-  InputPtr input = openMedia(mediaPath(GetParam()));
+  FormatContextPtr input = openMedia(mediaPath(GetParam()));
   ASSERT_TRUE(input);
   int index = findStream(*input, AVMEDIA_TYPE_SUBTITLE);
   ASSERT_GE(index, 0);
   const AVStream& stream = *input->streams[index];
-  DecoderPtr decoder = openDecoder(stream);
+  CodecContextPtr decoder = openDecoder(stream);
   ASSERT_TRUE(decoder);
 
   std::vector<double> starts;
@@ -253,7 +253,7 @@ TEST(GeneratedMedia, truncatedFileHasItsIndexFirstAndEndsEarly) {
   ASSERT_NE(bytes.find("mdat"), std::string::npos);
   EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 
-  InputPtr input = openMedia(mediaPath("truncated.mp4"));
+  FormatContextPtr input = openMedia(mediaPath("truncated.mp4"));
   ASSERT_TRUE(input);
   int video = findStream(*input, AVMEDIA_TYPE_VIDEO);
   ASSERT_GE(video, 0);

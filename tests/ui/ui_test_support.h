@@ -2,7 +2,10 @@
 
 #include "platform/window_placement.h"
 #include "platform/x11_connection.h"
+#include "toolkit/container.h"
 #include "toolkit/event_loop.h"
+#include "toolkit/option.h"
+#include "toolkit/slider.h"
 #include "ui/xml_wnd.h"
 
 #include <X11/extensions/XTest.h>
@@ -14,18 +17,44 @@
 
 namespace movira::test {
 
-// A skinned window that records the notifications it gets, then handles them as usual.
+// A skinned window that records what its controls tell it ("click", "selectchanged",
+// "valuechanged" with the control's name), then handles it as bound.
 class RecordingWnd : public CXMLWnd {
 public:
     using CXMLWnd::CXMLWnd;
 
-    std::vector<std::pair<std::string, std::string>> notifications;  // type, sender name
+    std::vector<std::pair<std::string, std::string>> notifications;  // what, control name
 
 protected:
-    void notify(const toolkit::Notification& n) override
+    // After the base has bound the standard buttons: each callback records, then does what it did.
+    void initWindow() override
     {
-        notifications.emplace_back(n.type, n.sender ? n.sender->name() : std::string());
-        CXMLWnd::notify(n);
+        toolkit::forEachControl(*root(), [this](toolkit::Control& control) { record(control); });
+    }
+
+private:
+    void record(toolkit::Control& control)
+    {
+        const std::string name = control.name();
+        control.onClick = [this, name, bound = std::move(control.onClick)] {
+            notifications.emplace_back("click", name);
+            if (bound)
+                bound();
+        };
+        if (auto* option = dynamic_cast<toolkit::Option*>(&control)) {
+            option->onSelected = [this, name, bound = std::move(option->onSelected)](bool selected) {
+                notifications.emplace_back("selectchanged", name);
+                if (bound)
+                    bound(selected);
+            };
+        }
+        if (auto* slider = dynamic_cast<toolkit::Slider*>(&control)) {
+            slider->onValueChanged = [this, name, bound = std::move(slider->onValueChanged)](int value) {
+                notifications.emplace_back("valuechanged", name);
+                if (bound)
+                    bound(value);
+            };
+        }
     }
 };
 

@@ -23,14 +23,13 @@ public:
     bool ownerEnabledDuringRun = true;
 
 protected:
-    std::intptr_t handleCustomMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t,
-                                      bool& handled) override
+    std::optional<std::intptr_t> handleCustomMessage(platform::MessageId message, std::intptr_t wParam,
+                                                     std::intptr_t) override
     {
-        handled = message == ProbeMessage;
-        if (handled) {
-            ownerEnabledDuringRun = platform::isWindowEnabled(owner);
-            close(int(wParam));
-        }
+        if (message != ProbeMessage)
+            return std::nullopt;
+        ownerEnabledDuringRun = platform::isWindowEnabled(owner);
+        close(int(wParam));
         return 0;
     }
 };

@@ -7,6 +7,8 @@
 #include "toolkit/label.h"
 #include "toolkit/tab_layout.h"
 #include "toolkit/vertical_layout.h"
+#include "engine/player/player_controller.h"
+#include "ui/control_bar.h"
 #include "ui/skin_package_loader.h"
 
 
@@ -173,6 +175,30 @@ TEST_F(MainWindowInput, DataViewScrollsWithTheWheelOnceItsTextOverflows)
     EXPECT_EQ(control("OffsetLabel").rect().top, top - area->scrollPosition());
     test::wheelAt(overText, Button4);
     EXPECT_EQ(area->scrollPosition(), 0);
+}
+
+// Before any file plays the bar's controls change only themselves.
+TEST_F(MainWindowInput, TheControlBarNamesItsKeysAndWorksTheVolumeWithoutAPlayer)
+{
+    const std::unique_ptr<PlayerController> noPlayer;
+    ControlBar bar(window, noPlayer, {});
+    EXPECT_EQ(control("playPauseOpt").tooltip(), "播放/暂停 (空格)");
+    EXPECT_EQ(control("speedDown").tooltip(), "后退 30 秒 (Shift+←, PageDown)");
+    EXPECT_EQ(control("speedUp").tooltip(), "前进 30 秒 (Shift+→, PageUp)");
+    EXPECT_EQ(control("audioOnOff").tooltip(), "静音 (M)");
+    EXPECT_EQ(control("audioSlid").tooltip(), "音量 (↑ ↓)");
+
+    auto& volume = *window.find<toolkit::Slider>("audioSlid");
+    EXPECT_EQ(volume.value(), VolumeMax);
+    EXPECT_TRUE(bar.onKey({platform::VK_DOWN}));
+    EXPECT_EQ(volume.value(), VolumeMax - VolumeMax / 10);
+    test::clickAt(at("audioOnOff"));
+    EXPECT_EQ(volume.value(), 0);
+    EXPECT_TRUE(bar.onKey({'M'}));
+    EXPECT_EQ(volume.value(), VolumeMax - VolumeMax / 10);
+    EXPECT_FALSE(bar.onKey({platform::VK_END}));
+    test::clickAt(at("playPauseOpt"));
+    EXPECT_TRUE(window.find<toolkit::Option>("playPauseOpt")->isSelected());
 }
 
 // The mapped top-level window whose name is `name`, if there is one.

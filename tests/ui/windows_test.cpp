@@ -1,6 +1,8 @@
-// The preview windows' arithmetic: the clock text and the media area's rectangles.
+// The preview windows' arithmetic: the clock text, the media area's rectangles and the playback
+// keys.
 #include "ui/clock_text.h"
 #include "ui/media_area.h"
+#include "ui/playback_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,45 @@ TEST(MediaArea, PixelsAtTheWindowScaleFromAScreenOrigin)
     EXPECT_EQ(pixels.top, 410);
     EXPECT_EQ(pixels.right, 300 + 1342);
     EXPECT_EQ(pixels.bottom, 200 + 878);
+}
+
+// Shift tells the short steps from the long skips; for the other keys it and Control do not count.
+TEST(PlaybackKeys, EachKeyStrokeToItsAction)
+{
+    using platform::KeyStroke;
+    struct Case {
+        KeyStroke key;
+        std::optional<BarAction> action;
+    };
+    const Case cases[]{
+        {{platform::VK_SPACE}, BarAction::PlayPause},
+        {{platform::VK_SPACE, true}, BarAction::PlayPause},
+        {{platform::VK_LEFT}, BarAction::StepBack},
+        {{platform::VK_LEFT, true}, BarAction::SkipBack},
+        {{platform::VK_RIGHT}, BarAction::StepForward},
+        {{platform::VK_RIGHT, true}, BarAction::SkipForward},
+        {{platform::VK_NEXT}, BarAction::SkipBack},
+        {{platform::VK_PRIOR, true}, BarAction::SkipForward},
+        {{platform::VK_HOME}, BarAction::ToStart},
+        {{platform::VK_UP}, BarAction::VolumeUp},
+        {{platform::VK_DOWN, false, true}, BarAction::VolumeDown},
+        {{'M'}, BarAction::Mute},
+        {{'F', true}, BarAction::FullScreen},
+        {{platform::VK_END}, std::nullopt},
+        {{platform::VK_ESCAPE}, std::nullopt},
+        {{'X'}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(playbackActionOf(c.key), c.action) << c.key.key << " shift " << c.key.shift;
+}
+
+TEST(PlaybackKeys, TooltipsNameTheKeysOfTheirActions)
+{
+    EXPECT_EQ(tooltipWithKeys("播放/暂停", {BarAction::PlayPause}), "播放/暂停 (空格)");
+    EXPECT_EQ(tooltipWithKeys("后退 30 秒", {BarAction::SkipBack}), "后退 30 秒 (Shift+←, PageDown)");
+    EXPECT_EQ(tooltipWithKeys("前进 30 秒", {BarAction::SkipForward}), "前进 30 秒 (Shift+→, PageUp)");
+    EXPECT_EQ(tooltipWithKeys("静音", {BarAction::Mute}), "静音 (M)");
+    EXPECT_EQ(tooltipWithKeys("音量", {BarAction::VolumeUp, BarAction::VolumeDown}), "音量 (↑ ↓)");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "platform/window_visibility.h"
+#include "ui/medio_end_shade_wnd.h"
+#include "ui/preview_controls.h"
 #include "ui/skin_package_loader.h"
 
 #include <X11/Xutil.h>
@@ -31,9 +33,9 @@ std::string xClassOf(platform::WindowHandle window)
     return name;
 }
 
-void expectControls(const toolkit::Window& window, std::initializer_list<const char*> names)
+void expectControls(const toolkit::Window& window, std::initializer_list<std::string_view> names)
 {
-    for (const char* name : names)
+    for (std::string_view name : names)
         EXPECT_NE(window.findControl(name), nullptr) << window.layoutFile() << ": " << name;
 }
 
@@ -42,22 +44,26 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
     loadSkinPackage();
     CXMLWnd main("preview.xml");
     ASSERT_TRUE(main.create(platform::NoWindow, "MOVIRA_", 0x96C80000, toolkit::WS_EX_TOOLWINDOW));
-    expectControls(main, {"MsgFileInfo", "pageTab", "fileTab", "OffsetLabel", "DataViewLabel", "TextLabel",
-                          "FileInfoLabel", "medioLayout", "medioSetHor", "MedioRecLayout", "playPauseOpt",
-                          "playSeek", "timeLab", "audioSlid", "PreviewBtn", "FileInfoBtn", "DataHeadBtn",
-                          "closebtn", "maxbtn", "restorebtn", "recoverBtn", "speedDown", "speedUp", "audioOnOff",
-                          "preview_toobigCtrl", "FailCauseLabel"});
+    for (const PreviewControlName& control : PreviewControlNames) {
+        if (!control.optional) {
+            EXPECT_NE(main.findControl(control.name), nullptr) << control.name;
+        }
+    }
+    // Optional, but shipped; the toolkit's own buttons; the too-large page's picture.
+    expectControls(main, {"MsgFileInfo", "maxbtn", "restorebtn", "preview_toobigCtrl"});
     // Looked up by the main window but absent from the shipped layout.
-    EXPECT_EQ(main.findControl("MsgIcon"), nullptr);
+    EXPECT_EQ(main.findControl(nameOf(PreviewControl::MsgIcon)), nullptr);
+    // The media, failed and too-large pages each have one.
+    EXPECT_EQ(main.findAll(nameOf(PreviewControl::RecoverBtn)).size(), 3u);
     EXPECT_EQ(main.clientRect().width(), 681);
     EXPECT_EQ(main.clientRect().height(), 547);
 
     CXMLWnd video("UFVideo.xml");
     ASSERT_TRUE(video.create(main.handle(), "", toolkit::WS_CHILD | toolkit::WS_VISIBLE, 0));
     CXMLWnd overlay("preview/MedioEndShadeWnd.xml");
-    ASSERT_TRUE(overlay.create(main.handle(), "", toolkit::WS_POPUPWINDOW | toolkit::WS_VISIBLE,
+    ASSERT_TRUE(overlay.create(main.handle(), "", toolkit::WS_POPUP | toolkit::WS_VISIBLE,
                                toolkit::WS_EX_TOOLWINDOW));
-    expectControls(overlay, {"rebroadBtn"});
+    expectControls(overlay, {CMedioEndShadeWnd::ReplayButtonName});
 
     for (const CXMLWnd* window : {&main, &video, &overlay}) {
         EXPECT_EQ(window->windowClassName(), "XMLWnd");

@@ -1,5 +1,6 @@
 // movira-media-info <file>: opens a media file the way the player does and prints what it found:
 // the streams it chose with their codecs, the display mode and the duration.
+#include "engine/core/cover_picture.h"
 #include "engine/demux/input_opening.h"
 
 #include <cinttypes>
@@ -46,7 +47,7 @@ std::string streamText(const StreamDecoder& decoder, int index)
     std::string text = "#" + std::to_string(index) + " " + avcodec_get_name(parameters.codec_id);
     if (parameters.codec_type == AVMEDIA_TYPE_VIDEO) {
         text += ", " + std::to_string(parameters.width) + "x" + std::to_string(parameters.height);
-        if (decoder.stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        if (isCoverPicture(decoder.stream))
             text += ", cover picture";
     } else if (parameters.codec_type == AVMEDIA_TYPE_AUDIO) {
         text += ", " + std::to_string(parameters.sample_rate) + " Hz, " +

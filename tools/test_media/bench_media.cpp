@@ -19,6 +19,7 @@ struct BenchVideo {
   int seconds;
   int64_t bitRate;
   EncoderOptions options;
+  const char* audioEncoder = "aac";
 };
 
 // A fixed pseudo-random sequence (xorshift), so that every run draws the same pictures.
@@ -108,7 +109,7 @@ Status encodeTexture(const BenchVideo& video, EncodedStream& stream) {
 Status writeBenchVideo(const std::filesystem::path& folder, const BenchVideo& video) {
   EncodedStream pictures, sound;
   Status status = encodeTexture(video, pictures);
-  if (status.ok()) status = encodeTone({.seconds = double(video.seconds)}, sound);
+  if (status.ok()) status = encodeTone({.encoder = video.audioEncoder, .seconds = double(video.seconds)}, sound);
   if (!status.ok()) return Status::failure(std::string(video.name) + ": " + status.error);
   const std::vector<const EncodedStream*> streams{&pictures, &sound};
   return writeContainer(folder / video.name, "mp4", streams);
@@ -119,6 +120,8 @@ Status writeBenchVideo(const std::filesystem::path& folder, const BenchVideo& vi
 Status writeBenchMedia(const std::filesystem::path& folder) {
   const BenchVideo videos[] = {
       {"bench_1080p_camera.mp4", "libx264", 1920, 1080, 20, 6'000'000, {{"preset", "veryfast"}}},
+      {"bench_720p_camera.mp4", "libx264", 1280, 720, 18, 3'000'000, {{"preset", "veryfast"}}},
+      {"bench_480p_mpeg4.avi", "mpeg4", 854, 480, 9, 1'500'000, {}, "libmp3lame"},
       {"bench_2160p_h264.mp4", "libx264", 3840, 2160, 10, 20'000'000, {{"preset", "veryfast"}}},
       {"bench_2160p_hevc.mp4", "libx265", 3840, 2160, 10, 12'000'000,
        {{"preset", "ultrafast"}, {"x265-params", "log-level=error"}}},

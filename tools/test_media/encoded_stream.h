@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/test_media/av_handles.h"
+#include "tools/test_media/output_handles.h"
 #include "tools/test_media/status.h"
 
 namespace movira::test_media {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-// What the process holds right now, read from /proc: for checks that a long session gives back
-// what it takes.
-namespace movira::test {
+// What the process holds right now, read from /proc: for the tests and benchmarks that check that a
+// long session gives back what it takes.
+namespace movira::census {
 
 inline int countEntries(const char* folder)
 {
@@ -39,4 +39,4 @@ inline double residentMiB()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-}  // namespace movira::test
+}  // namespace movira::census

@@ -1,0 +1,50 @@
+#include "bench/process_memory.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace movira::bench {
+
+std::optional<double> residentPeakMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return std::nullopt;
+}
+
+std::optional<double> processCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The command name in parentheses may hold blanks: the fields are counted after its end.
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    // Fields 3 to 15 of stat; user time is the 14th, system time the 15th.
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+        if (number >= 14)
+            ticks += std::stod(field);
+    if (!fields)
+        return std::nullopt;
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+void resetResidentPeak()
+{
+    // What an earlier measurement freed goes back to the system first.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+}  // namespace movira::bench
