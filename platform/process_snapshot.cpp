@@ -50,7 +50,7 @@ bool hasEnded(pid_t pid)
 
 bool isOwnedByCaller(pid_t pid)
 {
-    struct stat folder{};
+    struct stat folder {};
     return stat(("/proc/" + std::to_string(pid)).c_str(), &folder) == 0 && folder.st_uid == geteuid();
 }
 

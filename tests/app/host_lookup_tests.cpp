@@ -35,7 +35,7 @@ Window createHost(ForeignClient& client, std::optional<pid_t> process)
 struct HostCase {
     const char* what;
     std::vector<std::optional<pid_t>> hosts;  // by stated process, in the order they are made
-    int expected;                              // index of the window found, -1 for none
+    int expected;                             // index of the window found, -1 for none
 };
 
 TEST(HostLookup, FindsTheWindowOfTheProcessThatStartedThePlayer)

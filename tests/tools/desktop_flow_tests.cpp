@@ -151,11 +151,11 @@ protected:
         std::vector<std::string> arguments{"--desktop", "--timeout", "30", "--player", MOVIRA_FAKE_PLAYER};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(file.string());
-        return std::make_unique<HostProcess>(
-            arguments,
-            std::map<std::string, std::string>{{"MOVIRA_FAKE_PLAYER_REPORT", report(name).string()},
-                                               {"MOVIRA_FAKE_PLAYER_RESULT", result}},
-            folder_ / (name + ".out"));
+        return std::make_unique<HostProcess>(arguments,
+                                             std::map<std::string, std::string>{{"MOVIRA_FAKE_PLAYER_REPORT",
+                                                                                 report(name).string()},
+                                                                                {"MOVIRA_FAKE_PLAYER_RESULT", result}},
+                                             folder_ / (name + ".out"));
     }
 
     // An "Open with" played by the real player, without sound.
@@ -165,11 +165,11 @@ protected:
         std::vector<std::string> arguments{"--desktop", "--timeout", "30"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(file.string());
-        return std::make_unique<HostProcess>(
-            arguments,
-            std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"},
-                                               {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()}},
-            folder_ / (name + ".out"));
+        return std::make_unique<HostProcess>(arguments,
+                                             std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "dummy"},
+                                                                                {"XDG_RUNTIME_DIR",
+                                                                                 (folder_ / "runtime").string()}},
+                                             folder_ / (name + ".out"));
     }
 
     fs::path report(const std::string& name) const { return folder_ / (name + ".report"); }
@@ -202,8 +202,8 @@ TEST_F(DesktopFlow, ASecondOpenWithReplacesTheFirstPreviewAndEachPlayerFindsItsO
     // Each player found the window of the host that started it.
     for (auto [name, host] : {std::pair{"earlier", earlier.get()}, std::pair{"later", later.get()}}) {
         std::string text = readAll(report(name));
-        EXPECT_NE(text.find("host process: " + std::to_string(host->pid()) + "\n"), std::string::npos)
-            << name << ":\n" << text;
+        EXPECT_NE(text.find("host process: " + std::to_string(host->pid()) + "\n"), std::string::npos) << name << ":\n"
+                                                                                                       << text;
     }
     EXPECT_NE(readAll(report("later")).find("title_text_=second.mkv"), std::string::npos);
     EXPECT_TRUE(fs::exists(first) && fs::exists(second)) << "a preview deleted the user's file";

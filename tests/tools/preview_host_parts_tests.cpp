@@ -81,10 +81,10 @@ TEST(HostOptionsTest, APreviewOnTheUsersDisplayLastsAsLongAsTheUserWants)
 TEST(HostOptionsTest, RefusesBadInput)
 {
     const std::vector<std::vector<std::string>> cases{
-        {"--click", "close"},          {"--click", "nowhere@1"},    {"--click", "seek@1.5@1"},
-        {"--timeout", "0"},            {"--timeout", "-3"},         {"--declared-size", "12x"},
-        {"--screenshot", "@2"},        {"--close-after", "soon"},   {"--player"},
-        {"--unknown"},                 {"a.mp4", "b.mp4"},          {"--player", ""},
+        {"--click", "close"},   {"--click", "nowhere@1"},  {"--click", "seek@1.5@1"},
+        {"--timeout", "0"},     {"--timeout", "-3"},       {"--declared-size", "12x"},
+        {"--screenshot", "@2"}, {"--close-after", "soon"}, {"--player"},
+        {"--unknown"},          {"a.mp4", "b.mp4"},        {"--player", ""},
     };
     for (const auto& arguments : cases)
         EXPECT_TRUE(std::holds_alternative<OptionError>(parseHostOptions(arguments))) << arguments[0];
@@ -116,12 +116,13 @@ TEST(NamedPlacesTest, FollowThePreviewLayout)
     // Worked out from preview.xml by hand: caption 48, tab bar 47 with inset 20 and tabs 96 + 8,
     // media area 10 in from the page, control bar 28 high above the 80-high recover strip.
     const Case cases[]{
-        {"close", {654, 24}},       {"tab-preview", {68, 71}},   {"tab-info", {172, 71}},
-        {"tab-data", {276, 71}},    {"play-pause", {29, 453}},   {"back", {53, 453}},
-        {"forward", {427, 453}},    {"recover", {340, 507}},     {"recover-failed", {340, 419}},
-        {"recover-too-large", {340, 395}},
-        {"replay", {340, 263}},     {"seek@0", {71, 453}},       {"seek@1", {410, 453}},
-        {"volume@1", {659, 453}},
+        {"close", {654, 24}},           {"tab-preview", {68, 71}},
+        {"tab-info", {172, 71}},        {"tab-data", {276, 71}},
+        {"play-pause", {29, 453}},      {"back", {53, 453}},
+        {"forward", {427, 453}},        {"recover", {340, 507}},
+        {"recover-failed", {340, 419}}, {"recover-too-large", {340, 395}},
+        {"replay", {340, 263}},         {"seek@0", {71, 453}},
+        {"seek@1", {410, 453}},         {"volume@1", {659, 453}},
     };
     for (const Case& c : cases) {
         auto place = parsePlace(c.name);

@@ -24,8 +24,8 @@ struct ClickRequest {
 };
 
 struct HostOptions {
-    std::string mediaFile;  // empty: a generated sample
-    std::string playerPath;  // empty: Movira.exe in the build tree beside the host
+    std::string mediaFile;      // empty: a generated sample
+    std::string playerPath;     // empty: Movira.exe in the build tree beside the host
     std::string testMediaTool;  // empty: make_test_media in the build tree beside the host
     bool audioMode = false;
     bool sendStart = true;

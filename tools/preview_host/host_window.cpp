@@ -13,8 +13,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
-#include <poll.h>
 #include <pango/pangocairo.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>

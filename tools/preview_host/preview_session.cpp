@@ -164,8 +164,7 @@ void PreviewSession::handleMessage(platform::MessageId message, std::intptr_t wP
             giveWay();
         else
             logEvent("an older host's request to give way ignored");
-    }
-    else
+    } else
         logEvent("message " + std::to_string(message) + " ignored");
 }
 
