@@ -50,7 +50,7 @@ bool hasEnded(pid_t pid)
 
 bool isOwnedByCaller(pid_t pid)
 {
-    struct stat folder{};
+    struct stat folder {};
     return stat(("/proc/" + std::to_string(pid)).c_str(), &folder) == 0 && folder.st_uid == geteuid();
 }
 
@@ -83,6 +83,11 @@ std::optional<std::vector<ProcessEntry>> processSnapshot()
     }
     std::sort(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return processes;
+}
+
+pid_t parentProcess()
+{
+    return getppid();
 }
 
 bool terminateProcess(pid_t pid)

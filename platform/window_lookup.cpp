@@ -81,11 +81,12 @@ std::optional<std::string> windowTitle(Display* connection, Window window)
 
 }  // namespace
 
-WindowHandle findTopLevelWindow(std::string_view className, std::string_view title)
+std::vector<WindowHandle> findTopLevelWindows(std::string_view className, std::string_view title)
 {
+    std::vector<WindowHandle> found;
     Display* connection = threadDisplay();
     if (!connection)
-        return NoWindow;
+        return found;
     Window root = DefaultRootWindow(connection);
     // Windows may vanish while they are examined; their errors are trapped and they do not match.
     X11ErrorTrap trap(connection);
@@ -97,9 +98,15 @@ WindowHandle findTopLevelWindow(std::string_view className, std::string_view tit
             continue;
         auto foundTitle = windowTitle(connection, window);
         if (foundTitle && *foundTitle == title)
-            return window;
+            found.push_back(window);
     }
-    return NoWindow;
+    return found;
+}
+
+WindowHandle findTopLevelWindow(std::string_view className, std::string_view title)
+{
+    std::vector<WindowHandle> found = findTopLevelWindows(className, title);
+    return found.empty() ? NoWindow : found.front();
 }
 
 }  // namespace movira::platform

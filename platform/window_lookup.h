@@ -3,6 +3,7 @@
 #include "platform/window_handle.h"
 
 #include <string_view>
+#include <vector>
 
 namespace movira::platform {
 
@@ -11,5 +12,8 @@ namespace movira::platform {
 // texts. Top-level windows are those of _NET_CLIENT_LIST when a window manager publishes it,
 // else the root's children. NoWindow when there is none or no X server.
 WindowHandle findTopLevelWindow(std::string_view className, std::string_view title);
+
+// Every such window, in the order findTopLevelWindow looks at them (EnumWindows with the same test).
+std::vector<WindowHandle> findTopLevelWindows(std::string_view className, std::string_view title);
 
 }  // namespace movira::platform

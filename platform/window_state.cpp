@@ -28,6 +28,16 @@ void minimizeWindow(WindowHandle window)
     XFlush(connection);
 }
 
+void keepOutOfTaskList(WindowHandle window)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    const long states[]{long(atom("_NET_WM_STATE_SKIP_TASKBAR")), long(atom("_NET_WM_STATE_SKIP_PAGER"))};
+    XChangeProperty(connection, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 2);
+}
+
 bool requestMaximized(WindowHandle window, bool maximized)
 {
     Display* connection = threadDisplay();

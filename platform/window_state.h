@@ -10,6 +10,11 @@ namespace movira::platform {
 // Stands for ShowWindow with SW_MINIMIZE: asks the window manager to iconify the window.
 void minimizeWindow(WindowHandle window);
 
+// Stands for WS_EX_TOOLWINDOW on a window without owner: called before the window is first
+// mapped, its initial _NET_WM_STATE holds SKIP_TASKBAR and SKIP_PAGER, so that task lists and
+// pagers leave it out.
+void keepOutOfTaskList(WindowHandle window);
+
 // Stands for ShowWindow with SW_MAXIMIZE or SW_RESTORE of a maximised window: asks the window
 // manager to add or remove both maximised states; it resizes the window and reports the change
 // in _NET_WM_STATE. False when no window manager runs; the caller then sizes the window itself.

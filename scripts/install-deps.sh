@@ -24,6 +24,9 @@ packages=(
   openbox
   # cpack -G DEB: dpkg-shlibdeps finds the runtime libraries, `file` tells it the programs
   dpkg-dev file
+  # the desktop entry: the database refresh after an install, and GLib's view of it as file
+  # managers ask (`gio mime`) over the MIME database, in the install tests
+  desktop-file-utils libglib2.0-bin shared-mime-info
 )
 
 missing=()

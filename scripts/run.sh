@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${MOVIRA_BUILD_DIR:-build}
 
-scripts/build.sh
+scripts/build.sh --quiet
 host_options=()
 if [ -z "${DISPLAY:-}" ] && ! [[ " $* " == *" --"* ]]; then
   screenshot="$build_dir/preview.png"

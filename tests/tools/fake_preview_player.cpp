@@ -3,16 +3,19 @@
 // was given and reports its result, as the player does. What it saw goes to a report file.
 // Environment: MOVIRA_FAKE_PLAYER_REPORT  the report file
 //              MOVIRA_FAKE_PLAYER_RESULT  the result code to post, "none" to end without one,
-//                                          "hang" to wait until killed (default 0)
+//                                          "hang" to wait until killed or asked to close as a
+//                                          window manager asks, then to end with 0 and no result
+//                                          (default 0)
 //              MOVIRA_FAKE_PLAYER_CLICKS  how many clicks to wait for (default 0)
 #include "app/host_link.h"
+#include "app/host_lookup.h"
 #include "app/launch_parameters.h"
 
 #include "platform/command_line.h"
 #include "platform/posted_message_wire.h"
 #include "platform/posted_messages.h"
-#include "platform/window_lookup.h"
 #include "platform/text_encoding.h"
+#include "platform/window_identity.h"
 #include "platform/window_registry.h"
 #include "platform/x11_connection.h"
 
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -79,6 +83,17 @@ void watch(Display* connection, int wantedClicks, std::ostringstream& report)
         report << "start: none\n";
 }
 
+// Until a window manager's close request (or a kill).
+void waitForCloseRequest(Display* connection)
+{
+    while (true) {
+        XEvent event{};
+        XNextEvent(connection, &event);
+        if (platform::isCloseRequest(event))
+            return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -87,17 +102,19 @@ int main(int argc, char** argv)
     std::string result = environment("MOVIRA_FAKE_PLAYER_RESULT", "0");
     int wantedClicks = std::atoi(environment("MOVIRA_FAKE_PLAYER_CLICKS", "0").c_str());
 
-    platform::WindowHandle hostWindow = platform::findTopLevelWindow(HostWindowClass, HostWindowTitle);
+    platform::WindowHandle hostWindow = findHostWindow();
     if (hostWindow == platform::NoWindow) {
         reportFile << "host: none\n";
         return 1;
     }
     Display* connection = platform::display();
     Window window = createOwnWindow(connection);
+    std::optional<pid_t> hostProcess = platform::windowProcess(hostWindow);
     platform::setWindowEnabled(hostWindow, false);
     platform::postMessage(hostWindow, WM_PLAYER_READY, std::intptr_t(window), 0);
 
     std::ostringstream report;
+    report << "host process: " << (hostProcess ? std::to_string(*hostProcess) : "unknown") << "\n";
     report << "arguments: " << argc - 1 << "\n";
     watch(connection, wantedClicks, report);
     // The player reads its parameters from its whole command line, as here.
@@ -110,8 +127,11 @@ int main(int argc, char** argv)
     reportFile << report.str();
     reportFile.close();
 
-    if (result == "hang")
-        pause();
+    if (result == "hang") {
+        waitForCloseRequest(connection);
+        std::ofstream(environment("MOVIRA_FAKE_PLAYER_REPORT", "/dev/null"), std::ios::app) << "closed by request\n";
+        return 0;
+    }
     if (result == "none")
         return 5;
     platform::postMessage(hostWindow, WM_PLAYER_CLOSED, std::atoi(result.c_str()), 0);

@@ -21,7 +21,7 @@ foreach(file ${host} ${player} ${entry})
 endforeach()
 
 file(READ ${entry} desktop)
-foreach(line "Name=Preview with Movira" "Exec=movira-preview-host --desktop %f" "MimeType=video/\\*;audio/\\*;")
+foreach(line "Name=Preview with Movira" "Exec=\"${host}\" --desktop %f")
   if(NOT desktop MATCHES "${line}")
     message(FATAL_ERROR "the desktop entry lacks ${line}:\n${desktop}")
   endif()

@@ -6,9 +6,11 @@
 #include "tools/preview_host/host_options.h"
 #include "tools/preview_host/launch_line.h"
 #include "tools/preview_host/named_places.h"
+#include "tools/preview_host/recovered_copy.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -43,20 +45,66 @@ TEST(HostOptionsTest, ReadsEveryOption)
     EXPECT_DOUBLE_EQ(options.clicks[0].seconds, 3);
     EXPECT_EQ(options.clicks[1].place.place, Place::Close);
     EXPECT_DOUBLE_EQ(options.clicks[1].seconds, 7);
-    EXPECT_DOUBLE_EQ(options.timeoutSeconds, 9);
+    EXPECT_EQ(options.timeoutSeconds, 9);
     EXPECT_EQ(options.mediaFile, "clip.mp4");
+}
+
+// Only a run that nobody watches, or that closes the preview itself, gives up on its own.
+TEST(HostOptionsTest, APreviewOnTheUsersDisplayLastsAsLongAsTheUserWants)
+{
+    constexpr double Forever = std::numeric_limits<double>::infinity();
+    constexpr double Default = HostOptions::DefaultTimeoutSeconds;
+    struct Case {
+        std::vector<std::string> arguments;
+        bool onUsersDisplay;
+        double expected;
+    };
+    const Case cases[]{
+        {{"clip.mp4"}, true, Forever},
+        {{"--screenshot", "/tmp/a.png", "--click", "seek@0.5@1", "clip.mp4"}, true, Forever},
+        {{"--desktop", "clip.mp4"}, true, Forever},
+        {{"--desktop", "clip.mp4"}, false, Forever},
+        {{"clip.mp4"}, false, Default},
+        {{"--close-after", "8", "clip.mp4"}, true, Default},
+        {{"--click", "close@8", "clip.mp4"}, true, Default},
+        {{"--timeout", "5", "clip.mp4"}, true, 5},
+        {{"--desktop", "--timeout", "5", "clip.mp4"}, true, 5},
+        {{"--timeout", "5", "--desktop", "clip.mp4"}, false, 5},
+    };
+    for (const Case& c : cases) {
+        HostOptions options = parsed(c.arguments);
+        EXPECT_EQ(timeLimitSeconds(options, c.onUsersDisplay), c.expected)
+            << c.arguments[0] << " on the user's display: " << c.onUsersDisplay;
+    }
 }
 
 TEST(HostOptionsTest, RefusesBadInput)
 {
     const std::vector<std::vector<std::string>> cases{
-        {"--click", "close"},          {"--click", "nowhere@1"},    {"--click", "seek@1.5@1"},
-        {"--timeout", "0"},            {"--timeout", "-3"},         {"--declared-size", "12x"},
-        {"--screenshot", "@2"},        {"--close-after", "soon"},   {"--player"},
-        {"--unknown"},                 {"a.mp4", "b.mp4"},          {"--player", ""},
+        {"--click", "close"},   {"--click", "nowhere@1"},  {"--click", "seek@1.5@1"},
+        {"--timeout", "0"},     {"--timeout", "-3"},       {"--declared-size", "12x"},
+        {"--screenshot", "@2"}, {"--close-after", "soon"}, {"--player"},
+        {"--unknown"},          {"a.mp4", "b.mp4"},        {"--player", ""},
     };
     for (const auto& arguments : cases)
         EXPECT_TRUE(std::holds_alternative<OptionError>(parseHostOptions(arguments))) << arguments[0];
+}
+
+TEST(RecoveredCopyTest, NamesTheCopyAfterTheOriginal)
+{
+    struct Case {
+        const char* original;
+        int attempt;
+        const char* expected;
+    };
+    const Case cases[]{
+        {"/home/u/clip.mp4", 1, "/home/u/clip (recovered).mp4"},
+        {"/home/u/clip.mp4", 2, "/home/u/clip (recovered 2).mp4"},
+        {"/home/u/song", 1, "/home/u/song (recovered)"},
+        {"/home/u/take.2.mkv", 12, "/home/u/take.2 (recovered 12).mkv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recoveredName(c.original, c.attempt), c.expected);
 }
 
 TEST(NamedPlacesTest, FollowThePreviewLayout)
@@ -68,12 +116,13 @@ TEST(NamedPlacesTest, FollowThePreviewLayout)
     // Worked out from preview.xml by hand: caption 48, tab bar 47 with inset 20 and tabs 96 + 8,
     // media area 10 in from the page, control bar 28 high above the 80-high recover strip.
     const Case cases[]{
-        {"close", {654, 24}},       {"tab-preview", {68, 71}},   {"tab-info", {172, 71}},
-        {"tab-data", {276, 71}},    {"play-pause", {29, 453}},   {"back", {53, 453}},
-        {"forward", {427, 453}},    {"recover", {340, 507}},     {"recover-failed", {340, 419}},
-        {"recover-too-large", {340, 395}},
-        {"replay", {340, 263}},     {"seek@0", {71, 453}},       {"seek@1", {410, 453}},
-        {"volume@1", {659, 453}},
+        {"close", {654, 24}},           {"tab-preview", {68, 71}},
+        {"tab-info", {172, 71}},        {"tab-data", {276, 71}},
+        {"play-pause", {29, 453}},      {"back", {53, 453}},
+        {"forward", {427, 453}},        {"recover", {340, 507}},
+        {"recover-failed", {340, 419}}, {"recover-too-large", {340, 395}},
+        {"replay", {340, 263}},         {"seek@0", {71, 453}},
+        {"seek@1", {410, 453}},         {"volume@1", {659, 453}},
     };
     for (const Case& c : cases) {
         auto place = parsePlace(c.name);

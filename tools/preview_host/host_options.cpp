@@ -1,5 +1,6 @@
 #include "tools/preview_host/host_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -128,7 +129,6 @@ std::variant<HostOptions, OptionError> parseHostOptions(const std::vector<std::s
             options.privateXServer = true;
         } else if (argument == "--desktop") {
             options.desktop = true;
-            options.timeoutSeconds = std::numeric_limits<double>::infinity();
         } else if (takesValue(argument)) {
             if (i + 1 == arguments.size())
                 return OptionError{std::string(argument) + " needs a value"};
@@ -140,6 +140,17 @@ std::variant<HostOptions, OptionError> parseHostOptions(const std::vector<std::s
         }
     }
     return options;
+}
+
+double timeLimitSeconds(const HostOptions& options, bool onUsersDisplay)
+{
+    if (options.timeoutSeconds)
+        return *options.timeoutSeconds;
+    bool closesItself = std::any_of(options.clicks.begin(), options.clicks.end(),
+                                    [](const ClickRequest& click) { return click.place.place == Place::Close; });
+    if (options.desktop || (onUsersDisplay && !closesItself))
+        return std::numeric_limits<double>::infinity();
+    return HostOptions::DefaultTimeoutSeconds;
 }
 
 const char* hostUsage()
@@ -155,18 +166,23 @@ const char* hostUsage()
            "  --no-start                never answer the player's ready message\n"
            "  --declared-size BYTES     the size declared to the player (default: the file's size)\n"
            "  --xvfb                    run on a private Xvfb (also when DISPLAY is unset)\n"
-           "  --desktop                 as the desktop entry starts it: the host window minimised,\n"
-           "                            no time-out (a later --timeout still sets one)\n"
+           "  --desktop                 as the desktop entry (\"Open with\") starts it: the host window\n"
+           "                            minimised and out of the task list, no time-out, and recover\n"
+           "                            copies FILE to \"NAME (recovered).EXT\" beside it\n"
            "  --screenshot PATH[@SEC]   save a PNG of the screen SEC seconds after the player is\n"
            "                            ready (default 1); repeatable\n"
            "  --click PLACE@SEC         click a place of the player's window SEC seconds after it is\n"
            "                            ready; repeatable\n"
            "  --close-after SEC         press the player's close button SEC seconds after it is ready\n"
            "  --timeout SEC             end the player and give up SEC seconds after starting it\n"
-           "                            without a result (default 60)\n"
+           "                            without a result (default: none on your own display unless\n"
+           "                            the run presses close itself, else 60)\n"
            "Exit status: 0 when the player reported a result, 1 on a setup error, 2 when the player\n"
            "ended without a result, 3 on time-out, 4 when the player kept running after its result,\n"
-           "5 when interrupted (SIGINT, SIGTERM, SIGHUP; the player is ended and the copy removed).\n";
+           "5 when interrupted (SIGINT, SIGTERM, SIGHUP; the player is ended and the copy removed),\n"
+           "6 when a newer preview took its place.\n"
+           "One preview at a time: a host started while another host's preview is open on the same\n"
+           "display asks that host to close it (as the window's close command does) and then starts.\n";
 }
 
 }  // namespace movira::host

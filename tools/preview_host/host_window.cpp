@@ -4,6 +4,7 @@
 
 #include "app/host_link.h"
 #include "platform/input_filter.h"
+#include "platform/window_identity.h"
 #include "platform/window_lookup.h"
 #include "platform/window_registry.h"
 #include "platform/window_state.h"
@@ -12,12 +13,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
-#include <poll.h>
 #include <pango/pangocairo.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 namespace movira::host {
 
@@ -46,14 +48,19 @@ void drawText(cairo_t* cr, const std::string& text)
     g_object_unref(layout);
 }
 
+bool isFindable(Window window)
+{
+    std::vector<platform::WindowHandle> hosts = platform::findTopLevelWindows(HostWindowClass, HostWindowTitle);
+    return std::find(hosts.begin(), hosts.end(), window) != hosts.end();
+}
+
 // The player looks its host up in the window manager's client list (among the root's children
 // without a manager), which lists the window only once the manager has taken it on: a player
 // started before would find no host.
 void waitUntilFindable(Display* connection, Window window)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (platform::findTopLevelWindow(HostWindowClass, HostWindowTitle) != window &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!isFindable(window) && std::chrono::steady_clock::now() < deadline) {
         pollfd descriptor{ConnectionNumber(connection), POLLIN, 0};
         poll(&descriptor, 1, 10);
     }
@@ -61,7 +68,7 @@ void waitUntilFindable(Display* connection, Window window)
 
 }  // namespace
 
-std::unique_ptr<HostWindow> HostWindow::create()
+std::unique_ptr<HostWindow> HostWindow::create(bool outOfTaskList)
 {
     Display* connection = platform::display();
     if (!connection)
@@ -77,6 +84,10 @@ std::unique_ptr<HostWindow> HostWindow::create()
     XSetClassHint(connection, window, &hint);
     setUtf8Property(connection, window, "_NET_WM_NAME", HostWindowTitle);
     setUtf8Property(connection, window, "WM_NAME", HostWindowTitle);
+    // The player that this host starts finds this window by it, beside any other host's.
+    platform::setWindowProcess(window);
+    if (outOfTaskList)
+        platform::keepOutOfTaskList(window);
     XSelectInput(connection, window, ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask);
     XMapWindow(connection, window);
     XSync(connection, False);

@@ -14,8 +14,9 @@ namespace movira::host {
 // preview's state, and it takes no user input while the player has it disabled.
 class HostWindow {
 public:
-    // Nothing without an X server.
-    static std::unique_ptr<HostWindow> create();
+    // Nothing without an X server. Out of the task list: task lists and pagers leave the window
+    // out (the desktop entry's host, whose window the user never asked for).
+    static std::unique_ptr<HostWindow> create(bool outOfTaskList = false);
 
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;

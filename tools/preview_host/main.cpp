@@ -5,8 +5,12 @@
 #include "tools/preview_host/host_window.h"
 #include "tools/preview_host/prepared_preview.h"
 #include "tools/preview_host/preview_session.h"
-#include "tools/x_server/private_x_server.h"
+#include "tools/preview_host/preview_takeover.h"
+#include "tools/preview_host/recovered_copy.h"
 #include "tools/preview_host/sample_media.h"
+#include "tools/x_server/private_x_server.h"
+
+#include "app/host_link.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +31,16 @@ int fail(const std::string& message)
     return SetupFailed;
 }
 
-// The private server must outlive the X connections, which close at exit: a static made first.
-bool ensureDisplay(bool privateServer, std::string& error)
+bool isOnUsersDisplay(const HostOptions& options)
 {
     const char* display = std::getenv("DISPLAY");
-    if (!privateServer && display && *display)
+    return !options.privateXServer && display && *display;
+}
+
+// The private server must outlive the X connections, which close at exit: a static made first.
+bool ensureDisplay(bool onUsersDisplay, std::string& error)
+{
+    if (onUsersDisplay)
         return true;
     static movira::PrivateXServer server;
     if (!server.running()) {
@@ -64,17 +73,38 @@ void reportCopy(const std::string& copyPath)
         logEvent("file: removed by the player");
 }
 
+// The desktop user's file is recovered into its own folder; the host knows the original, the
+// player only the temporary copy it previewed.
+void recoverBesideOriginal(const std::string& original)
+{
+    auto copied = copyBesideOriginal(original);
+    if (auto* copy = std::get_if<std::filesystem::path>(&copied))
+        logEvent("recovered: " + copy->string());
+    else
+        logEvent("recover failed: " + std::get<std::string>(copied));
+}
+
 int runHost(const HostOptions& options)
 {
     std::string error;
-    if (!ensureDisplay(options.privateXServer, error))
+    const bool onUsersDisplay = isOnUsersDisplay(options);
+    if (!ensureDisplay(onUsersDisplay, error))
         return fail(error);
     InterruptSignals interrupts;
-    std::unique_ptr<HostWindow> window = HostWindow::create();
+    std::unique_ptr<HostWindow> window = HostWindow::create(options.desktop);
     if (!window)
         return fail("no X server");
     if (options.desktop)
         window->minimize();
+    switch (takeOverFromEarlierPreviews(*window, interrupts)) {
+    case TakeoverOutcome::Replaced:
+        logEvent("a newer preview takes this one's place before it started");
+        return Replaced;
+    case TakeoverOutcome::Interrupted:
+        return Interrupted;
+    case TakeoverOutcome::Clear:
+        break;
+    }
 
     std::optional<TemporaryFolder> sampleFolder;
     std::optional<std::string> media = mediaToPreview(options, sampleFolder, error);
@@ -94,8 +124,11 @@ int runHost(const HostOptions& options)
         return fail("cannot start the player: " + error);
     logEvent("launched " + playerPath + " (pid " + std::to_string(player->pid()) + ") on " + preview.copyPath());
 
-    HostExit outcome = PreviewSession(*window, *player, options, interrupts).run();
+    PreviewSession session(*window, *player, options, timeLimitSeconds(options, onUsersDisplay), interrupts);
+    HostExit outcome = session.run();
     reportCopy(preview.copyPath());
+    if (options.desktop && session.result() == int(movira::PreviewResult::Recover) && !options.mediaFile.empty())
+        recoverBesideOriginal(options.mediaFile);
     return outcome;
 }
 

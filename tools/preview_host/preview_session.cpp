@@ -2,11 +2,13 @@
 
 #include "tools/preview_host/event_log.h"
 #include "tools/preview_host/pointer_click.h"
+#include "tools/preview_host/preview_takeover.h"
 #include "tools/preview_host/screenshot.h"
 
 #include "app/host_link.h"
 #include "platform/posted_message_wire.h"
 #include "platform/posted_messages.h"
+#include "platform/window_identity.h"
 #include "platform/window_placement.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
@@ -57,8 +59,13 @@ const char* describeResult(std::intptr_t result)
 }
 
 PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options,
-                               InterruptSignals& interrupts)
-    : window_(window), player_(player), options_(options), interrupts_(interrupts), connection_(platform::display())
+                               double timeLimitSeconds, InterruptSignals& interrupts)
+    : window_(window),
+      player_(player),
+      options_(options),
+      timeLimitSeconds_(timeLimitSeconds),
+      interrupts_(interrupts),
+      connection_(platform::display())
 {
     for (const ScreenshotRequest& request : options_.screenshots)
         actions_.push_back({request.seconds, &request, nullptr});
@@ -71,7 +78,7 @@ PreviewSession::PreviewSession(HostWindow& window, ChildProcess& player, const H
 HostExit PreviewSession::run()
 {
     window_.setState("waiting for the player");
-    deadline_ = secondsSinceStart() + options_.timeoutSeconds;
+    deadline_ = secondsSinceStart() + timeLimitSeconds_;
     while (true) {
         handleEvents();
         if (std::optional<HostExit> end = checkForEnd())
@@ -89,9 +96,11 @@ std::optional<HostExit> PreviewSession::checkForEnd()
         return endPlayer("interrupted by signal " + std::to_string(signal), Interrupted);
     double now = secondsSinceStart();
     if (now >= deadline_)
-        return endPlayer("timed out after " + std::to_string(int(options_.timeoutSeconds)) + " s", TimedOut);
+        return endPlayer("timed out after " + std::to_string(int(timeLimitSeconds_)) + " s", TimedOut);
     if (resultAt_ && now - *resultAt_ >= EndAfterResultSeconds)
         return endPlayer("the player still runs after its result", PlayerKeptRunning);
+    if (replacedAt_ && now - *replacedAt_ >= EndAfterResultSeconds)
+        return endPlayer("the player did not close for the newer preview", Replaced);
     return std::nullopt;
 }
 
@@ -116,6 +125,10 @@ HostExit PreviewSession::onPlayerEnded(int status)
     logEvent("player ended: " + describeWaitStatus(status));
     if (result_)
         return ResultReceived;
+    if (replacedAt_) {
+        logEvent("the preview gave way to a newer one");
+        return Replaced;
+    }
     logEvent("the player ended without a result");
     window_.setState("the player ended without a result");
     return PlayerEndedWithoutResult;
@@ -146,7 +159,12 @@ void PreviewSession::handleMessage(platform::MessageId message, std::intptr_t wP
         onPlayerClosed(wParam);
     else if (message == WM_PREVIEW_VERDICT)
         logEvent(describeVerdict(wParam, lParam));
-    else
+    else if (message == WM_HOST_GIVE_WAY) {
+        if (isAskedToGiveWay({window_.handle(), message, wParam, lParam}))
+            giveWay();
+        else
+            logEvent("an older host's request to give way ignored");
+    } else
         logEvent("message " + std::to_string(message) + " ignored");
 }
 
@@ -189,6 +207,22 @@ void PreviewSession::onPlayerClosed(std::intptr_t result)
         logEvent("input enabled again");
     }
     window_.setState(line);
+}
+
+// The preview ends as when the user closes its window through the window manager: the player
+// deletes its file and ends; a player that has not shown a window yet is ended.
+void PreviewSession::giveWay()
+{
+    if (replacedAt_ || result_)
+        return;
+    replacedAt_ = secondsSinceStart();
+    window_.setState("closing the preview for a newer one");
+    if (playerWindow_ != platform::NoWindow && platform::requestClose(playerWindow_)) {
+        logEvent("a newer preview takes this one's place: the player is asked to close");
+        return;
+    }
+    logEvent("a newer preview takes this one's place: ending the player");
+    player_.kill();
 }
 
 void PreviewSession::runDueActions()

@@ -24,16 +24,20 @@ enum HostExit {
     TimedOut = 3,
     PlayerKeptRunning = 4,
     Interrupted = 5,
+    Replaced = 6,  // a newer preview took this one's place
 };
 
 // One preview from the player's start to its end: answers the player's messages, runs the timed
 // screenshots and clicks, and watches the player process, the time limit and interruptions.
 class PreviewSession {
 public:
-    PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options,
+    PreviewSession(HostWindow& window, ChildProcess& player, const HostOptions& options, double timeLimitSeconds,
                    InterruptSignals& interrupts);
 
     HostExit run();
+
+    // The result the player reported, if it did.
+    std::optional<std::intptr_t> result() const { return result_; }
 
 private:
     struct TimedAction {
@@ -48,6 +52,7 @@ private:
     void handleMessage(platform::MessageId message, std::intptr_t wParam, std::intptr_t lParam);
     void onPlayerReady(platform::WindowHandle playerWindow);
     void onPlayerClosed(std::intptr_t result);
+    void giveWay();
     void runDueActions();
     void takeScreenshot(const ScreenshotRequest& request);
     void click(const ClickRequest& request);
@@ -58,6 +63,7 @@ private:
     HostWindow& window_;
     ChildProcess& player_;
     const HostOptions& options_;
+    const double timeLimitSeconds_;
     InterruptSignals& interrupts_;
     Display* connection_;
     std::vector<TimedAction> actions_;  // by time, not yet run
@@ -66,6 +72,7 @@ private:
     std::optional<double> readyAt_;
     std::optional<std::intptr_t> result_;
     std::optional<double> resultAt_;
+    std::optional<double> replacedAt_;
 };
 
 // "closed", "recover", or "unknown".
