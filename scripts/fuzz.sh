@@ -12,11 +12,11 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(launch_parameters layout_builder media)
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DMOVIRA_FUZZ=ON -DMOVIRA_SANITIZER=address,undefined >/dev/null
-cmake --build "$build_dir" -j2 --target "${targets[@]/#/fuzz_}"
+cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 # The generated media of the main build (scripts/build.sh's) when it has them, else made here.
 media=${MOVIRA_BUILD_DIR:-build}/test-media
 if [ ! -f "$media/.generated" ]; then
-  cmake --build "$build_dir" -j2 --target test_media
+  cmake --build "$build_dir" -j"$(nproc)" --target test_media
   media=$build_dir/test-media
 fi
 
