@@ -22,6 +22,8 @@ packages=(
   xvfb xauth
   # a window manager, to run the end-to-end tests on a desktop (MOVIRA_TEST_WINDOW_MANAGER=openbox)
   openbox
+  # a per-user sound server with a null sink, which the sound tests start, and parec and pactl
+  pulseaudio pulseaudio-utils
   # cpack -G DEB: dpkg-shlibdeps finds the runtime libraries, `file` tells it the programs
   dpkg-dev file
   # the desktop entry: the database refresh after an install, and GLib's view of it as file

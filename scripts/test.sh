@@ -20,10 +20,11 @@ if [ $# -gt 0 ]; then
   run_tests -R "$1"
 else
   run_tests
-  # The programs that drive the real player end to end, once more under a window manager (Openbox,
-  # started by each program on its private X server), as the player runs on a desktop.
+  # The programs that drive the real player end to end, and the sound through a real sound server,
+  # once more under a window manager (Openbox, started by each program on its private X server), as
+  # the player runs on a desktop.
   echo "== The end-to-end programs under Openbox"
-  e2e_programs=(player_e2e_tests player_comfort_tests player_full_screen_tests)
+  e2e_programs=(player_e2e_tests player_comfort_tests player_full_screen_tests sound_server_tests)
   labels=$(IFS='|'; echo "${e2e_programs[*]}")
   MOVIRA_TEST_WINDOW_MANAGER=openbox run_tests -L "^(${labels})\$"
 fi

@@ -1,5 +1,6 @@
 #include "engine/audio/audio_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/av_headers.h"
@@ -54,10 +55,27 @@ void AudioDecoder::playSilence(int frameBytes)
     output.size = frameBytes > 0 ? SilenceBytes / frameBytes * frameBytes : SilenceBytes;
 }
 
+void AudioDecoder::dropStaleOutput()
+{
+    if (sync_->audioTimeSerial != playback_->audioQueue.serial()) {
+        output.readPosition = output.size;
+        pendingDrop_ = 0;
+        pendingSilence_ = 0;
+    }
+}
+
 int AudioDecoder::decodeAudioFrame()
 {
     if (!packet_ || !frame_)
         return AVERROR(ENOMEM);
+    if (pendingSilence_ > 0 && sync_->audioTimeSerial == playback_->audioQueue.serial()) {
+        const int frameBytes = std::max(1, resampler_.deviceFormat().channels) * static_cast<int>(sizeof(int16_t));
+        output.data = silence_.data();
+        output.size = std::min(pendingSilence_, SilenceBytes / frameBytes * frameBytes);
+        pendingSilence_ -= output.size;
+        return output.size;
+    }
+    pendingSilence_ = 0;
     for (;;) {
         if (hasPacket_) {
             if (playback_->paused)
@@ -69,8 +87,18 @@ int AudioDecoder::decodeAudioFrame()
                     return result;
                 if (result == 1) {
                     result = convertStep();
-                    if (result != 0)
+                    if (result < 0)
                         return result;
+                    if (result > 0 && pendingDrop_ > 0) {
+                        --pendingDrop_;
+                        continue;
+                    }
+                    if (result > 0) {
+                        if (fadeInNext_)
+                            fadeOutput(true);
+                        fadeInNext_ = false;
+                        return result;
+                    }
                 }
             }
         }
@@ -88,6 +116,9 @@ bool AudioDecoder::takePacket()
         return false;
     if (isFlushMarker(*packet_)) {
         avcodec_flush_buffers(codec_);
+        pendingDrop_ = 0;
+        pendingSilence_ = 0;
+        fadeInNext_ = false;
         nextPts_ = restartPts();
         return true;
     }
@@ -145,19 +176,62 @@ void AudioDecoder::timeFrame()
 // The frame's byte count in the device format with output pointing at it; 0 to skip the frame.
 int AudioDecoder::convertStep()
 {
-    const int wanted = wantedSampleCount(*sync_, frame_->nb_samples);
+    const double frameSeconds = static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
+    // Frames left out for a jump are neither measured nor stretched.
+    const AudioCorrection correction = pendingDrop_ > 0 || pendingSilence_ > 0 || jumpSettling_
+                                           ? AudioCorrection{frame_->nb_samples}
+                                           : audioCorrection(*sync_, frame_->nb_samples, frameSeconds);
+    if ((correction.jumpFrames != 0 || fadeInNext_) && av_frame_make_writable(frame_) < 0)
+        return 0;
     const uint8_t* bytes = nullptr;
-    const int size = resampler_.convert(*frame_, wanted, &bytes);
+    const int size = resampler_.convert(*frame_, correction.wanted, &bytes);
     if (size <= 0)
         return size;
     output.data = bytes;
     output.size = size;
+    if (correction.jumpFrames != 0)
+        startJump(correction.jumpFrames, size);
     sync_->audioTime = frame_->pts == AV_NOPTS_VALUE
                            ? UnknownTime
                            : static_cast<double>(frame_->pts) / frame_->sample_rate
                                  + static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
     sync_->audioTimeSerial = serial_;
     return size;
+}
+
+// The frame just converted ends the stretch of sound before the jump: it fades out, and the frame
+// played after the frames left out (or after the silence) fades in, so that the cut does not click.
+// Silence comes in whole frames of this frame's length.
+void AudioDecoder::startJump(int jumpFrames, int frameBytes)
+{
+    fadeOutput(false);
+    fadeInNext_ = true;
+    jumpSettling_ = true;
+    if (jumpFrames > 0)
+        pendingDrop_ = jumpFrames;
+    else
+        pendingSilence_ = -jumpFrames * frameBytes;
+}
+
+// A linear ramp over the first (fading in) or last (fading out) FadeSeconds of the output, which
+// is in the device's format: signed 16-bit interleaved samples.
+void AudioDecoder::fadeOutput(bool in)
+{
+    constexpr double FadeSeconds = 0.004;
+    const AudioFormat& device = resampler_.deviceFormat();
+    if (device.channels <= 0 || !output.data)
+        return;
+    auto* samples = reinterpret_cast<int16_t*>(const_cast<uint8_t*>(output.data));
+    const int frames = output.size / static_cast<int>(sizeof(int16_t)) / device.channels;
+    const int ramp = std::min(frames, static_cast<int>(FadeSeconds * device.sampleRate));
+    for (int index = 0; index < ramp; ++index) {
+        const int frame = in ? index : frames - 1 - index;
+        const double gain = static_cast<double>(index) / ramp;
+        for (int channel = 0; channel < device.channels; ++channel) {
+            int16_t& sample = samples[frame * device.channels + channel];
+            sample = static_cast<int16_t>(sample * gain);
+        }
+    }
 }
 
 }  // namespace movira

@@ -43,6 +43,12 @@ public:
     int decodeAudioFrame();
     // Points the output at the silence block, whole sample frames of frameBytes each.
     void playSilence(int frameBytes);
+    // Bytes of silence still to be played for a jump after the current output.
+    int pendingSilenceBytes() const { return pendingSilence_; }
+    // Forgets the rest of the output when it was decoded before a seek.
+    void dropStaleOutput();
+    // The audio clock was set from the output: after a jump, the next correction may be judged.
+    void clockUpdated() { jumpSettling_ = false; }
 
     Output output;
 
@@ -52,6 +58,8 @@ private:
     bool takePacket();
     void timeFrame();
     int64_t restartPts() const;
+    void startJump(int jumpFrames, int frameBytes);
+    void fadeOutput(bool in);
 
     PlaybackState* playback_;
     SyncState* sync_;
@@ -65,6 +73,13 @@ private:
     AVFrame* frame_;
     Resampler resampler_;
     std::array<uint8_t, SilenceBytes> silence_{};
+    // A jump under way: frames still to be left out, bytes of silence still to be played, and
+    // whether the next frame played fades in.
+    int pendingDrop_ = 0;
+    int pendingSilence_ = 0;
+    bool fadeInNext_ = false;
+    // A jump was made and the audio clock does not show it yet: no correction is judged meanwhile.
+    bool jumpSettling_ = false;
 };
 
 }  // namespace movira

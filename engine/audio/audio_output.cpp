@@ -12,6 +12,7 @@
 #include "engine/audio/channel_fallback.h"
 #include "engine/sync/drift_averager.h"
 #include "engine/core/playback_state.h"
+#include "engine/sync/media_clock.h"
 #include "engine/sync/sync_state.h"
 
 extern "C" {
@@ -52,6 +53,17 @@ SDL_AudioSpec silentSpec(const SDL_AudioSpec& wanted)
     return spec;
 }
 
+int64_t microseconds(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+}
+
+int64_t steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 AudioOutput::AudioOutput() = default;
@@ -87,7 +99,15 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
     decoder_->link(playback, sync);
     decoder_->setDeviceFormat(deviceFormat_);
     silenced = false;
+    if (bufferSize > 0)
+        startWatch();
     return bufferSize;
+}
+
+AudioFormat AudioOutput::deviceFormat() const
+{
+    std::lock_guard lock(fillMutex_);
+    return deviceFormat_;
 }
 
 void AudioOutput::destroy()
@@ -122,10 +142,14 @@ int AudioOutput::openAudioDevice(uint64_t layout, int channels, int sampleRate)
     wanted.samples = DeviceBufferSamples;
     wanted.callback = audioCallback;
     wanted.userdata = this;
-    const SDL_AudioSpec wantedFirst = wanted;
+    wantedSpec_ = wanted;
     SDL_AudioSpec obtained{};
-    if (!openSdlDevice(wanted, obtained))
-        obtained = openSilentOutput(silentSpec(wantedFirst));
+    deviceOpen_ = openSdlDevice(wanted, obtained);
+    deviceCalledBack_ = false;
+    if (deviceOpen_)
+        lastDeviceCallback_ = steadyMicroseconds();
+    else
+        obtained = openSilentOutput(silentSpec(wantedSpec_));
     if (obtained.format != AUDIO_S16SYS) {
         av_log(nullptr, AV_LOG_ERROR, "SDL advised audio format %d is not supported!\n", obtained.format);
         return -1;
@@ -149,7 +173,8 @@ SDL_AudioSpec AudioOutput::openSilentOutput(const SDL_AudioSpec& spec)
         av_log(nullptr, AV_LOG_WARNING, "No sound device; playing on without sound\n");
     silentWarned_ = true;
     const auto bufferDuration = std::chrono::microseconds(int64_t{spec.samples} * 1'000'000 / spec.freq);
-    silent_.open(audioCallback, this, static_cast<int>(spec.size), bufferDuration);
+    standIn_ = true;
+    silent_.open(standInCallback, this, static_cast<int>(spec.size), bufferDuration);
     return spec;
 }
 
@@ -157,7 +182,7 @@ void AudioOutput::pauseDevice(bool pause)
 {
     if (silent_.isOpen())
         silent_.setPaused(pause);
-    else
+    if (deviceOpen_ || !silent_.isOpen())
         SDL_PauseAudio(pause ? 1 : 0);
 }
 
@@ -165,24 +190,48 @@ void AudioOutput::pauseDevice(bool pause)
 // closing the device can join the thread that calls it.
 void AudioOutput::closeDevice()
 {
+    stopWatch();
     pauseDevice(true);
     if (playback_)
         playback_->audioQueue.wake();
     silent_.close();
+    standIn_ = false;
     SDL_CloseAudio();
+    deviceOpen_ = false;
 }
 
 void AudioOutput::audioCallback(void* userData, uint8_t* stream, int length)
 {
-    static_cast<AudioOutput*>(userData)->fill(stream, length);
+    auto* self = static_cast<AudioOutput*>(userData);
+    self->deviceInCallback_ = true;
+    self->deviceCalledBack_ = true;
+    self->lastDeviceCallback_ = steadyMicroseconds();
+    if (self->standIn_)
+        self->deviceTookOver_ = true;
+    self->fill(stream, length, true);
+    self->lastDeviceCallback_ = steadyMicroseconds();
+    self->deviceInCallback_ = false;
 }
 
-void AudioOutput::fill(uint8_t* stream, int length)
+// Once the device calls back again the silent output gives way at once; the watch ends it. The
+// silent output never waits for packets, so that the watch can always end it.
+void AudioOutput::standInCallback(void* userData, uint8_t* stream, int length)
 {
+    auto* self = static_cast<AudioOutput*>(userData);
+    if (!self->deviceTookOver_)
+        self->fill(stream, length, false);
+}
+
+void AudioOutput::fill(uint8_t* stream, int length, bool mayWait)
+{
+    std::lock_guard lock(fillMutex_);
     if (silenced || !decoder_ || playback_->paused)
         return;
     const int frameBytes = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, 1, deviceFormat_.sampleFormat, 1);
+    if (waitsForFirstPicture())
+        return;
     playback_->callbackTime = av_gettime();
+    decoder_->dropStaleOutput();
     AudioDecoder::Output& output = decoder_->output;
     while (length > 0) {
         if (playback_->paused)
@@ -191,6 +240,8 @@ void AudioOutput::fill(uint8_t* stream, int length)
         if (playback_->ended && playback_->audioQueue.byteSize() <= 0)
             return;
         if (output.readPosition >= output.size) {
+            if (!mayWait && decoder_->pendingSilenceBytes() == 0 && playback_->audioQueue.packetCount() == 0)
+                break;
             if (decoder_->decodeAudioFrame() < 0)
                 decoder_->playSilence(frameBytes);
             else if (playback_->displayMode != DisplayMode::Pictures)
@@ -207,19 +258,176 @@ void AudioOutput::fill(uint8_t* stream, int length)
     updateAudioClock();
 }
 
+// At a start or a seek in a file with moving pictures the sound begins with the first picture:
+// until it is shown the device plays silence and the decoder waits (at most PictureWaitLimit).
+bool AudioOutput::waitsForFirstPicture()
+{
+    if (!sync_->movingPictures || playback_->videoQueue.isAborted())
+        return false;
+    const int serial = playback_->audioQueue.serial();
+    if (!std::isnan(sync_->audioClock.read()) || !std::isnan(sync_->videoClock.read()))
+        return false;
+    const double now = secondsNow();
+    if (pictureWaitSerial_ != serial) {
+        pictureWaitSerial_ = serial;
+        pictureWaitSince_ = now;
+    }
+    return now - pictureWaitSince_ < PictureWaitLimit;
+}
+
 // The audio heard now is what was decoded last, less what still waits in front of the speaker:
-// the undelivered rest of the buffer and the device's two buffers.
+// the undelivered rest of the buffer, silence still due for a jump and the device's two buffers.
+// SDL 1.2 reports no latency of a sound server; its pulse driver's thread is paced by the server
+// from the first callback on (it takes one buffer per buffer's duration, with no burst that would
+// reveal a queue beyond its own buffers), and the sink plays a callback's first sample about one
+// and a half buffers after the callback began.
 void AudioOutput::updateAudioClock()
 {
     const int bytesPerSecond =
         av_get_bytes_per_sample(deviceFormat_.sampleFormat) * deviceFormat_.sampleRate * deviceFormat_.channels;
     const AudioDecoder::Output& output = decoder_->output;
-    const int unplayed = output.size - output.readPosition;
+    const int unplayed = output.size - output.readPosition + decoder_->pendingSilenceBytes();
     sync_->audioWriteBufferSize = unplayed;
     if (std::isnan(sync_->audioTime) || bytesPerSecond <= 0)
         return;
     const double pts = sync_->audioTime - static_cast<double>(unplayed + 2 * hardwareBufferSize_) / bytesPerSecond;
     sync_->updateAudioClock(pts, sync_->audioTimeSerial, playback_->callbackTime / 1e6);
+    decoder_->clockUpdated();
+}
+
+void AudioOutput::startWatch()
+{
+    {
+        std::lock_guard lock(watchMutex_);
+        watchStop_ = false;
+    }
+    soundLostSaid_ = false;
+    watcher_ = std::thread([this] { watch(); });
+}
+
+void AudioOutput::stopWatch()
+{
+    if (!watcher_.joinable())
+        return;
+    {
+        std::lock_guard lock(watchMutex_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    watcher_.join();
+}
+
+// Looks at the device every WatchInterval: a device whose thread ended (the sink or the server
+// went) is closed and the silent output stands in; a device that stopped calling back (a
+// suspended sink: SDL's thread waits inside the server's write and cannot even be closed) gets the
+// silent output beside it until it calls back again; without a device, one is tried every
+// ReopenInterval, and at once after a seek or a resume.
+void AudioOutput::watch()
+{
+    auto lastTry = std::chrono::steady_clock::now();
+    int lastSerial = playback_->audioQueue.serial();
+    bool wasPaused = playback_->paused;
+    std::unique_lock lock(watchMutex_);
+    while (!watchWake_.wait_for(lock, WatchInterval, [this] { return watchStop_; })) {
+        lock.unlock();
+        const auto now = std::chrono::steady_clock::now();
+        const int serial = playback_->audioQueue.serial();
+        const bool isPaused = playback_->paused;
+        const bool restarted = serial != lastSerial || (wasPaused && !isPaused);
+        lastSerial = serial;
+        wasPaused = isPaused;
+        const int64_t silentFor = deviceInCallback_ ? 0 : steadyMicroseconds() - lastDeviceCallback_;
+        if (deviceOpen_ && SDL_GetAudioStatus() == SDL_AUDIO_STOPPED) {
+            soundLost();
+            SDL_CloseAudio();
+            deviceOpen_ = false;
+            startStandIn();
+            lastTry = now;
+        } else if (deviceOpen_ && !standIn_ && silentFor > microseconds(StallLimit)) {
+            startStandIn();
+        } else if (deviceOpen_ && standIn_ && deviceTookOver_) {
+            stopStandIn();
+            if (soundLostSaid_)
+                soundBack();
+        } else if (deviceOpen_ && standIn_ && deviceCalledBack_ && silentFor > microseconds(LostLimit)) {
+            // A device slow to call back the first time, or for a moment, has not lost the sound.
+            soundLost();
+        } else if (!deviceOpen_ && (restarted || now - lastTry >= ReopenInterval)) {
+            lastTry = now;
+            if (reopenDevice())
+                soundBack();
+        }
+        lock.lock();
+    }
+}
+
+void AudioOutput::startStandIn()
+{
+    {
+        std::lock_guard lock(fillMutex_);
+        deviceTookOver_ = false;
+        standIn_ = true;
+    }
+    const int bytes = hardwareBufferSize_;
+    const int bytesPerSecond =
+        std::max(1, deviceFormat_.sampleRate * deviceFormat_.channels * static_cast<int>(sizeof(int16_t)));
+    silent_.open(standInCallback, this, bytes, std::chrono::microseconds(int64_t{bytes} * 1'000'000 / bytesPerSecond));
+    silent_.setPaused(false);
+}
+
+void AudioOutput::stopStandIn()
+{
+    silent_.close();
+    std::lock_guard lock(fillMutex_);
+    standIn_ = false;
+}
+
+// SDL chooses its sound driver when its audio part starts: one started while no sound server ran
+// has none, and only starting the part again finds a server that came later.
+bool AudioOutput::reopenDevice()
+{
+    char driver[32];
+    if (!SDL_AudioDriverName(driver, sizeof driver)) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_InitSubSystem(SDL_INIT_AUDIO);
+    }
+    SDL_AudioSpec wanted = wantedSpec_;
+    SDL_AudioSpec obtained{};
+    if (SDL_OpenAudio(&wanted, &obtained) < 0)
+        return false;
+    const uint64_t layout = defaultChannelLayout(obtained.channels);
+    if (obtained.format != AUDIO_S16SYS || layout == 0) {
+        SDL_CloseAudio();
+        return false;
+    }
+    {
+        std::lock_guard lock(fillMutex_);
+        deviceFormat_ = AudioFormat{obtained.freq, obtained.channels, layout, AV_SAMPLE_FMT_S16};
+        hardwareBufferSize_ = static_cast<int>(obtained.size);
+        decoder_->setDeviceFormat(deviceFormat_);
+        lastDeviceCallback_ = steadyMicroseconds();
+        deviceCalledBack_ = false;
+        deviceOpen_ = true;
+        deviceTookOver_ = true;
+    }
+    stopStandIn();
+    SDL_PauseAudio(0);
+    return true;
+}
+
+void AudioOutput::soundLost()
+{
+    if (!soundLostSaid_)
+        av_log(nullptr, AV_LOG_WARNING, "Sound output lost; playing on without sound until it returns\n");
+    soundLostSaid_ = true;
+}
+
+void AudioOutput::soundBack()
+{
+    if (soundLostSaid_ || silentWarned_)
+        av_log(nullptr, AV_LOG_WARNING, "Sound output is back\n");
+    soundLostSaid_ = false;
+    silentWarned_ = false;
 }
 
 }  // namespace movira

@@ -28,6 +28,7 @@ public:
     int convert(const AVFrame& frame, int wanted, const uint8_t** out);
 
     const AudioFormat& sourceFormat() const { return source_; }
+    const AudioFormat& deviceFormat() const { return device_; }
     bool hasConverter() const { return converter_ != nullptr; }
 
 private:

@@ -37,6 +37,12 @@ struct FrameTiming {
     // The first picture since the start or a seek is shown and the pacing waits for pictures
     // decoded ahead; the refresh's own.
     bool holdingFirst = false;
+    // The first picture since the start or a seek waits, its clock standing, until the sound has
+    // begun or until soundWaitEnds, and is then drawn at drawHeldAt (seconds on the av_gettime
+    // clock; 0 for none); the refresh's own.
+    bool waitingForSound = false;
+    double soundWaitEnds = 0.0;
+    double drawHeldAt = 0.0;
     // Pictures drawn, the serial of the last one, and how many were drawn more than half a frame
     // after they were due; written by the refresh, read by whoever watches the pace.
     std::atomic<int> drawnCount{0};

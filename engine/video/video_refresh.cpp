@@ -110,6 +110,49 @@ void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles,
                                                  SubtitleExpiryLeeway));
 }
 
+// The sound of a start or seek begins with the first picture (the audio output waits for its
+// clock): the picture waits, its clock standing, until the sound has begun; then it is drawn when
+// the sound reaches it and the pictures' pace starts from there, so that both run in step and the
+// audio has no offset to correct. True while the pass is to wait.
+bool holdForSound(const PlaybackState& state, FrameTiming& timing, SyncState& sync, double& remaining)
+{
+    if (!timing.waitingForSound && timing.drawHeldAt <= 0)
+        return false;
+    // A seek since: its own first picture waits instead.
+    if (timing.lastPts == FrameTiming::NoPts) {
+        timing.waitingForSound = false;
+        timing.drawHeldAt = 0;
+        return false;
+    }
+    const double time = secondsNow();
+    if (timing.waitingForSound) {
+        const double sound = sync.audioClock.read();
+        const double shown = timing.lastPts;
+        const int serial = sync.videoClock.serial();
+        if (std::isnan(sound) && time < timing.soundWaitEnds && !state.audioQueue.isAborted()) {
+            sync.videoClock.set(shown, serial);
+            remaining = std::min(remaining, SoundPollPeriod);
+            return true;
+        }
+        timing.waitingForSound = false;
+        const double lead = std::isnan(sound) ? 0.0 : shown - sound;
+        const double offset = std::clamp(lead, 0.0, SoundAlignLimit);
+        timing.frameTimer = time + offset;
+        sync.videoClock.setAt(shown, serial, time + offset);
+        timing.drawHeldAt = time + offset;
+    }
+    if (timing.drawHeldAt > time) {
+        remaining = std::min(remaining, timing.drawHeldAt - time);
+        return true;
+    }
+    return false;
+}
+
+bool waitsForSound(const PlaybackState& state, const SyncState& sync)
+{
+    return sync.movingPictures && state.audio.stream && !state.audioQueue.isAborted();
+}
+
 }  // namespace
 
 void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles, PictureRing& pictures,
@@ -131,11 +174,23 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
             expireAfterThePictures(state, subtitles, sync, remaining);
         return;
     }
-    if (!stepping && !pictureDue(picture->pts, timing, secondsNow(), pictures.count(), remaining))
+    if (!stepping && holdForSound(state, timing, sync, remaining))
         return;
-    if (!std::isnan(picture->pts)) {
+    // The first picture, held for the sound until now.
+    const bool held = !stepping && timing.drawHeldAt > 0;
+    timing.drawHeldAt = 0;
+    if (!stepping && !held && !pictureDue(picture->pts, timing, secondsNow(), pictures.count(), remaining))
+        return;
+    if (!held && !std::isnan(picture->pts)) {
         sync.updateVideoClock(picture->pts, picture->serial);
         timing.lastPts = picture->pts;
+    }
+    if (!stepping && !held && timing.holdingFirst && state.displayMode == DisplayMode::Pictures
+        && waitsForSound(state, sync)) {
+        timing.waitingForSound = true;
+        timing.soundWaitEnds = secondsNow() + SoundWaitLimit;
+        remaining = 0.0;
+        return;
     }
     // A picture stepped to while paused leaves the decoder all the time it needs to fill the ring.
     if (stepping)
@@ -145,7 +200,8 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
     if (state.displayMode == DisplayMode::Pictures) {
         sink.displayPicture(state, subtitles, pictures, sync);
         // The picture is visible only once drawn: the clock counts its time from now.
-        if (!stepping && !std::isnan(picture->pts))
+        // A held picture's clock was set to start with the sound.
+        if (!stepping && !held && !std::isnan(picture->pts))
             sync.videoClock.set(picture->pts, picture->serial);
         timing.drawnSerial = picture->serial;
         if (timing.drawnCount.fetch_add(1) == 0 && sync.firstPictureShown)

@@ -28,6 +28,14 @@ inline constexpr int PrerollPictures = 3;
 // pace, or a stream that ends, never fills them.
 inline constexpr double PrerollLimit = 0.5;
 
+// The longest the first picture of a start or seek waits for the sound to begin, seconds, and how
+// often the refresh looks meanwhile.
+inline constexpr double SoundWaitLimit = 1.0;
+inline constexpr double SoundPollPeriod = 0.002;
+// The first picture is drawn when the sound reaches it, but at most this long (seconds) after the
+// sound began; sound that is further behind is left out instead.
+inline constexpr double SoundAlignLimit = 0.08;
+
 // Whether the picture with `pts` is due at `time` (seconds on the av_gettime clock), one picture
 // duration after the frame timer; when it is, moves the frame timer on by that duration and counts
 // the picture late if it comes more than half a duration after. Otherwise lowers `remaining` to the

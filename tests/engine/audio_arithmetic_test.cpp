@@ -18,16 +18,19 @@ struct WantedCase {
     int expected;
 };
 
-// k = diff × n ÷ 0.5 s, rounded, within n × 90 ÷ 100 and n × 110 ÷ 100; from the first frame on.
-TEST(WantedSampleCount, CorrectsInProportionWithinTenPercent)
+// Inside the steady band (10 ms) nothing; beyond it k = diff × n ÷ 2 s, rounded, within n × 99 ÷ 100
+// and n × 101 ÷ 100; from the first frame on.
+TEST(WantedSampleCount, CorrectsInProportionWithinOnePercent)
 {
     const std::vector<WantedCase> cases = {
         {0.0, 1024, 1024},
-        {0.01, 1024, 1044},        // 1024 + 20.48
-        {-0.005, 1024, 1014},      // 1024 - 10.24
-        {0.2, 1152, 1267},         // 1152 + 460.8, lowered to 1267.2
-        {-0.2, 1152, 1036},        // raised to 1036.8
-        {0.01, 65535, 66846},      // 65535 + 1310.7: a large FLAC frame
+        {0.008, 1024, 1024},      // the jitter of callbacks and draws
+        {-0.008, 1024, 1024},
+        {0.015, 1024, 1032},      // 1024 + 7.68
+        {-0.015, 1024, 1016},     // 1024 - 7.68
+        {0.05, 1152, 1163},       // 1152 + 28.8, lowered to 1163.52
+        {-0.05, 1152, 1140},      // raised to 1140.48
+        {0.015, 65535, 66027},    // 65535 + 491.5: a large FLAC frame
     };
     for (const WantedCase& c : cases) {
         DriftAverager averager;
@@ -42,8 +45,8 @@ TEST(WantedSampleCount, SmoothsTheJitterOfSingleFrames)
     int wanted = 0;
     for (int frame = 0; frame < 200; ++frame)
         wanted = averager.wantedCount(frame % 2 ? 0.02 : -0.02, 1024);
-    // A lasting 20 ms would ask for 41 samples more.
-    EXPECT_LE(std::abs(wanted - 1024), 6);
+    // A lasting 20 ms would ask for 10 samples more.
+    EXPECT_EQ(wanted, 1024);
 }
 
 // After a seek the clocks are unknown for a while; the average then starts from the first new
@@ -56,7 +59,33 @@ TEST(WantedSampleCount, UnknownOrHugeDifferenceRestartsTheAverage)
             averager.wantedCount(0.2, 1024);
         EXPECT_EQ(averager.wantedCount(diff, 1024), 1024);
         EXPECT_FALSE(averager.primed);
-        EXPECT_EQ(averager.wantedCount(0.01, 1024), 1044);
+        EXPECT_EQ(averager.wantedCount(0.015, 1024), 1032);
+    }
+}
+
+struct JumpCase {
+    double diff;
+    int expectedJump;  // > 0 frames left out, < 0 frames of silence
+};
+
+// Beyond 80 ms the offset is not stretched: whole frames of the frame's length are left out (audio
+// behind) or played as silence (audio ahead) at once, and the average starts afresh after.
+TEST(WantedSampleCount, LargeOffsetsJumpByWholeFrames)
+{
+    const double frameSeconds = 1024.0 / 48000;
+    const std::vector<JumpCase> cases = {
+        {0.079, 0}, {-0.079, 0}, {0.2, -9}, {-0.2, 9}, {-1.0, 47}, {0.5, -23},
+    };
+    for (const JumpCase& c : cases) {
+        DriftAverager averager;
+        const AudioCorrection correction = averager.correct(c.diff, 1024, frameSeconds);
+        EXPECT_EQ(correction.jumpFrames, c.expectedJump) << "diff " << c.diff;
+        if (c.expectedJump != 0) {
+            EXPECT_EQ(correction.wanted, 1024) << "a jumping frame is not stretched too";
+            EXPECT_FALSE(averager.primed);
+        } else {
+            EXPECT_EQ(correction.wanted, c.diff > 0 ? 1034 : 1013) << "diff " << c.diff;
+        }
     }
 }
 
@@ -66,6 +95,7 @@ struct FollowCase {
     bool averagerLinked;
     double audioMinusVideo;
     int expected;          // for frames of 1152 samples at 44.1 kHz
+    int expectedJump = 0;
 };
 
 void PrintTo(const FollowCase& tested, std::ostream* out)
@@ -75,9 +105,9 @@ void PrintTo(const FollowCase& tested, std::ostream* out)
 
 class AudioFollowsTheVideoClock : public testing::TestWithParam<FollowCase> {};
 
-// The audio side asks for each frame's sample count through the sync state: only while the video
-// clock leads and an averager is linked does a lasting difference change it, and audio ahead of the
-// pictures is played longer.
+// The audio side asks for each frame's correction through the sync state: only while the video
+// clock leads and an averager is linked does a lasting difference change it, audio ahead of the
+// pictures is played longer, and audio far off jumps.
 TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
 {
     const FollowCase& c = GetParam();
@@ -97,15 +127,21 @@ TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
     if (c.averagerLinked)
         sync->averager = &averager;
 
-    for (int frame = 0; frame < 3; ++frame)
-        EXPECT_EQ(wantedSampleCount(*sync, 1152), c.expected) << "frame " << frame;
+    for (int frame = 0; frame < 3; ++frame) {
+        const AudioCorrection correction = audioCorrection(*sync, 1152, 1152.0 / 44100);
+        EXPECT_EQ(correction.wanted, c.expected) << "frame " << frame;
+        EXPECT_EQ(correction.jumpFrames, c.expectedJump) << "frame " << frame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WantedSampleCount, AudioFollowsTheVideoClock,
-    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.002, 1152 + 5},  // 0.002 × 1152 ÷ 0.5
-                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.002, 1152 - 5},
-                    FollowCase{"ClampedToTenPercent", 0, true, 0.05, 1267},
+    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.015, 1152 + 9},  // 0.015 × 1152 ÷ 2
+                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.015, 1152 - 9},
+                    FollowCase{"ClampedToOnePercent", 0, true, 0.05, 1163},
+                    FollowCase{"SteadyBandIsLeftAlone", 0, true, 0.004, 1152},
+                    FollowCase{"FarBehindLeavesFramesOut", 0, true, -0.3, 1152, 11},
+                    FollowCase{"FarAheadWaitsInSilence", 0, true, 0.3, 1152, -11},
                     FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
                     FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
     [](const testing::TestParamInfo<FollowCase>& tested) { return tested.param.name; });

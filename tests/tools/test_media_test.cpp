@@ -379,7 +379,8 @@ TEST(Generator, writesTheSameFilesEveryRunAndNoLeftovers) {
       "truncated.mp4",  "random.bin",           "empty.mp4",      "tone_mono_44k.mp3",
       "tone_5_1.wav",   "late_start.ts",        "hour_in.ts",     "late_start.mpg",
       "half_second.mpg", "raw.h264",            "short_sound.wav", "long_cover.mp3",
-      "subs_after_pictures.mkv", "one_fps.mp4", "long_duration.mkv", "long_clip.mp4", "blip.wav"};
+      "subs_after_pictures.mkv", "one_fps.mp4", "long_duration.mkv", "long_clip.mp4", "blip.wav",
+      "flash_beep.mkv"};
   ScratchFolder scratch;
   ASSERT_FALSE(scratch.path().empty());
   fs::path folder = scratch.path() / "media";

@@ -7,6 +7,7 @@
 #include "tools/test_media/bench_media.h"
 #include "tools/test_media/channel_layout_media.h"
 #include "tools/test_media/cover_encoder.h"
+#include "tools/test_media/flash_beep.h"
 #include "tools/test_media/long_clip.h"
 #include "tools/test_media/muxer.h"
 #include "tools/test_media/pending_file.h"
@@ -126,6 +127,7 @@ Status makeTestMedia(const std::filesystem::path& folder, BenchMedia bench) {
   if (status.ok()) status = writeLongClip(folder);
   if (status.ok()) status = writeChannelLayoutFiles(folder);
   if (status.ok()) status = writeRealWorldFiles(folder);
+  if (status.ok()) status = writeFlashBeep(folder);
   if (status.ok() && bench == BenchMedia::Include) status = writeBenchMedia(folder);
   return status;
 }

@@ -1,0 +1,188 @@
+// Plays the flash-and-beep medium through a private PulseAudio server into a window of a private
+// X server, ten previews, and prints for each: |A-V| at the first, second and fifth flash (the
+// beep as the sink played it against the flash as the screen showed it), the largest pitch error
+// of the steady tone between beeps (the stretch the audio used), and, after a suspend of the sink
+// for 3 s, the time from the resumed sink to sound. Beside them the same previews on the silent
+// output (no sound device), whose offsets are the engine's own clocks, as nothing is heard.
+// Prints figures; asserts nothing.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_media.h"
+#include "engine/player/player_controller.h"
+#include "tools/sound_check/av_offsets.h"
+#include "tools/sound_check/flash_watch.h"
+#include "tools/sound_check/pulse_server.h"
+#include "tools/sound_check/sink_recording.h"
+#include "tools/sound_check/sound_analysis.h"
+#include "tools/x_server/private_x_server.h"
+
+namespace movira::bench {
+namespace {
+
+constexpr int Previews = 10;
+constexpr int Width = 320, Height = 240;
+constexpr int BarRow = 15;
+constexpr int JudgedFlashes[] = {0, 1, 4};
+constexpr double ToneFrequency = 440.0;
+
+bool waitFor(const std::function<bool()>& condition, double seconds = 20.0)
+{
+    const double deadline = wallSeconds() + seconds;
+    while (!condition()) {
+        if (wallSeconds() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The largest relative error of the tone's pitch between the beeps, in percent.
+double worstPitchError(const test::SinkRecording::Take& take)
+{
+    const std::vector<size_t> beeps = test::loudOnsets(take.samples, test::PulseServer::SampleRate, 0.35, 0.5);
+    double worst = 0.0;
+    for (size_t i = 0; i + 1 < beeps.size(); ++i) {
+        const size_t begin = beeps[i] + test::PulseServer::SampleRate / 10;
+        const size_t end = beeps[i + 1] - test::PulseServer::SampleRate / 20;
+        if (end <= begin)
+            continue;
+        const double frequency = test::toneFrequency(take.samples, begin, end, test::PulseServer::SampleRate);
+        worst = std::max(worst, std::fabs(frequency / ToneFrequency - 1.0) * 100.0);
+    }
+    return worst;
+}
+
+struct Figures {
+    double offsets[3] = {NAN, NAN, NAN};  // ms
+    double pitch = NAN;                   // % worst
+    double backAfterResume = NAN;         // s
+};
+
+class Bench {
+public:
+    Bench(const std::string& media, Window window, const std::string& display)
+        : media_(media), window_(window), display_(display)
+    {
+    }
+
+    Figures throughServer(test::PulseServer& server)
+    {
+        Figures figures;
+        test::SinkRecording recording(server);
+        if (!recording.waitUntilRecording())
+            return figures;
+        test::FlashWatch watch(display_, window_, BarRow, Width);
+        PlayerController player;
+        start(player, "pulse");
+        waitFor([&] { return watch.flashes().size() >= 6; });
+        waitFor([&] { const auto t = recording.take(); return !t.playedAt.empty() && t.playedAt.back() > watch.flashes().back().notAfter + 0.2; });
+        const std::vector<test::AvOffset> offsets = test::avOffsets(watch.flashes(), recording.take());
+        for (int i = 0; i < 3; ++i)
+            if (JudgedFlashes[i] < int(offsets.size()))
+                figures.offsets[i] = std::fabs(offsets[JudgedFlashes[i]].seconds) * 1000;
+        figures.pitch = worstPitchError(recording.take());
+        server.suspendSink(true);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        server.suspendSink(false);
+        const double resumed = test::steadySeconds();
+        if (waitFor([&] { return test::firstSoundAfter(recording.take(), resumed).has_value(); }, 10.0))
+            figures.backAfterResume = *test::firstSoundAfter(recording.take(), resumed) - resumed;
+        player.stop();
+        return figures;
+    }
+
+    // Nothing is heard: the offsets are the engine's audio clock against its video clock at the
+    // moments the flashes were seen.
+    Figures silent()
+    {
+        Figures figures;
+        test::FlashWatch watch(display_, window_, BarRow, Width);
+        PlayerController player;
+        start(player, "none");
+        std::vector<double> differences;
+        size_t seen = 0;
+        waitFor([&] {
+            const size_t now = watch.flashes().size();
+            if (now > seen && player.hasFile()) {
+                seen = now;
+                const PlaybackReadings readings = player.readings();
+                differences.push_back(readings.audioClock - readings.masterClock);
+            }
+            return seen >= 6;
+        });
+        for (int i = 0; i < 3; ++i)
+            if (JudgedFlashes[i] < int(differences.size()))
+                figures.offsets[i] = std::fabs(differences[JudgedFlashes[i]]) * 1000;
+        player.stop();
+        return figures;
+    }
+
+private:
+    void start(PlayerController& player, const char* driver)
+    {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        player.setWindowSizeQuery([] { return WindowSize{Width, Height}; });
+        player.setOutputWindow(window_);
+        player.open(media_, DisplayMode::Automatic);
+        player.setPaused(Paused::No);
+    }
+
+    std::string media_;
+    Window window_;
+    std::string display_;
+};
+
+void printRow(const char* output, int preview, const Figures& f)
+{
+    std::printf("%-8s %3d  %8.1f %8.1f %8.1f   %8.3f   %8.2f\n", output, preview, f.offsets[0], f.offsets[1],
+                f.offsets[2], f.pitch, f.backAfterResume);
+}
+
+}  // namespace
+}  // namespace movira::bench
+
+int main(int argc, char** argv)
+{
+    using namespace movira::bench;
+    const std::optional<std::string> folder = mediaFolder(argc, argv, "sound_bench");
+    if (!folder || !haveMedia(*folder, {"flash_beep.mkv"}, "--bench", "sound_bench"))
+        return 1;
+    static movira::PrivateXServer xServer;
+    if (!xServer.running()) {
+        std::fprintf(stderr, "sound_bench: %s\n", xServer.error().c_str());
+        return 1;
+    }
+    XInitThreads();
+    Display* display = XOpenDisplay(xServer.displayName().c_str());
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, Width, Height, 0, 0, 0);
+    XMapRaised(display, window);
+    XSync(display, False);
+    movira::test::PulseServer server;
+    if (!server.running()) {
+        std::fprintf(stderr, "sound_bench: %s\n", server.error().c_str());
+        return 1;
+    }
+    Bench bench(*folder + "/flash_beep.mkv", window, xServer.displayName());
+    std::printf("load average %.1f\n", loadAverage());
+    std::printf("output  prev  |A-V| 1st  2nd (ms)  5th      pitch err %%  sound after resume (s)\n");
+    for (int preview = 0; preview < Previews; ++preview)
+        printRow("pulse", preview, bench.throughServer(server));
+    for (int preview = 0; preview < Previews; ++preview)
+        printRow("silent", preview, bench.silent());
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 0;
+}
