@@ -197,6 +197,32 @@ TEST_F(PlayerTest, SeeksAbsoluteAndRelativeClampedToTheStart)
     EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
 }
 
+// A capture whose timestamps start 10 s after zero: a skip back past its start plays on from its
+// start, one past its end ends it there; no position outside the file is reported on the way.
+TEST_F(PlayerTest, SkipsPastEitherEndOfALateCaptureStayInsideIt)
+{
+    const double duration = start("late_start.ts");
+    ASSERT_GT(duration, 2.0);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    log_.clear();
+    player_.seekBy(-30.0);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout))
+        << "no playback on from the start";
+    waitUntilSeekDone(player_);
+    const std::vector<Report> back = log_.reports();
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.front().position, 0.0) << "the skip back did not land on the start";
+    log_.clear();
+    player_.seekBy(30.0);
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "the skip past the end did not end the file";
+    std::vector<Report> reports = log_.reports();
+    reports.insert(reports.begin(), back.begin(), back.end());
+    for (const Report& r : reports) {
+        EXPECT_GE(r.position, 0.0) << "a position before the file's start";
+        EXPECT_LE(r.position, duration) << "a position past the file's end";
+    }
+}
+
 TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
 {
     const double duration = start("h264_aac.mp4");
@@ -262,6 +288,42 @@ TEST_F(PlayerTest, SeekAfterTheEndPlaysFromTheTarget)
     for (const Report& r : reports)
         EXPECT_GE(r.position, 2.0) << "played from the start instead of the target";
 }
+
+// Play or resume pressed at once after a seek made after the end: the seek has started a new
+// reader, which the call must leave running. Joined instead, it would hold the window thread until
+// the file ended again, and the file would then play over from its start.
+enum class GoOn { Play, Resume };
+
+class GoOnRightAfterASeekAfterTheEnd : public PlayerTest, public ::testing::WithParamInterface<GoOn> {};
+
+TEST_P(GoOnRightAfterASeekAfterTheEnd, PlaysOnFromTheTarget)
+{
+    const double duration = start("h264_aac.mp4");
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    log_.clear();
+    player_.seekTo(3, static_cast<int>(duration));
+    EXPECT_FALSE(player_.hasEnded()) << "the playback still counts as ended while its new reader runs";
+    if (GetParam() == GoOn::Play)
+        player_.play();
+    else
+        player_.setPaused(Paused::No);
+    auto ends = [](const std::vector<Report>& reports) {
+        return std::count_if(reports.begin(), reports.end(),
+                             [](const Report& r) { return r.kind == PlayerReport::Ended; });
+    };
+    EXPECT_EQ(ends(log_.reports()), 0) << "the call waited for the file to end again";
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    player_.stop();
+    const std::vector<Report> reports = log_.reports();
+    EXPECT_EQ(ends(reports), 1);
+    for (const Report& r : reports)
+        EXPECT_GE(r.position, 2.0) << "played from the start instead of the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, GoOnRightAfterASeekAfterTheEnd, ::testing::Values(GoOn::Play, GoOn::Resume),
+                         [](const ::testing::TestParamInfo<GoOn>& call) {
+                             return call.param == GoOn::Play ? "Play" : "Resume";
+                         });
 
 TEST_F(PlayerTest, OpeningASecondPathStopsTheFirst)
 {
