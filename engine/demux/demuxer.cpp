@@ -108,14 +108,6 @@ void carryOutSeek(PlaybackState& playback, SyncState& sync)
         queueCoverPicture(playback);
 }
 
-void rewindAfterEnd(PlaybackState& playback)
-{
-    AVFormatContext* input = playback.input.get();
-    const int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
-    avformat_seek_file(input, -1, INT64_MIN, start, INT64_MAX, 0);
-    playback.ended = false;
-}
-
 // An audio output that stopped taking packets would keep the reader from the end forever.
 void giveUpStalledAudio(PlaybackState& playback, AudioStallWatch& watch)
 {
@@ -163,8 +155,6 @@ void readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
 {
     if (buffering < 0 && playback.realtime)
         buffering = 1;
-    if (playback.ended)
-        rewindAfterEnd(playback);
     // The input's own copy of a cover picture goes with the stream's dropped packets: the reader
     // queues it when playback starts, as after each seek.
     if (isCoverPicture(playback.video.stream))
@@ -196,6 +186,14 @@ void readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
         if (eof)
             queueEndPackets(playback);
     }
+}
+
+void rewindAfterEnd(PlaybackState& playback)
+{
+    AVFormatContext* input = playback.input.get();
+    const int64_t start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    avformat_seek_file(input, -1, INT64_MIN, start, INT64_MAX, 0);
+    playback.ended = false;
 }
 
 int performSeek(PlaybackState& playback)

@@ -16,9 +16,14 @@ inline constexpr int MinQueuePackets = 5;
 
 // The worker's body: reads the opened input into the three packet queues, carrying out pause and
 // seek requests, until the abort request, the end of the file or a lasting input failure. After
-// the file was played to its end, ended is set. buffering is the controller's setting: below 1
-// the read-ahead is bounded; a real-time input sets it to 1 for good.
+// the file was played to its end, ended is set and the input stays there until rewindAfterEnd.
+// buffering is the controller's setting: below 1 the read-ahead is bounded; a real-time input sets
+// it to 1 for good.
 void readLoop(PlaybackState& playback, SyncState& sync, int& buffering);
+
+// Puts the input back at its start after it was played to its end, and clears ended. Called while
+// no reader runs, before the next run starts.
+void rewindAfterEnd(PlaybackState& playback);
 
 // Repositions the input for the pending seek request and starts a new serial in the queues of
 // the opened streams. Returns avformat_seek_file's result.

@@ -337,10 +337,12 @@ void PlayerController::startPlayback(bool ended)
 }
 
 // The decoders drained at the end and the clocks still show it. A new serial in every queue makes
-// the replay start afresh, as after a seek to the start (the reader rewinds the input); no engine
-// thread runs at this point.
+// the replay start afresh, as after a seek to the start; no engine thread runs at this point. The
+// input is rewound and ended cleared here, before the new reader starts: a play or resume right
+// after must find the playback running, not ended, or it would join the new reader.
 void PlayerController::restartFromTheBeginning()
 {
+    rewindAfterEnd(*playback_);
     const struct {
         PacketFifo& queue;
         int streamIndex;

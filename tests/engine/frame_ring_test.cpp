@@ -68,7 +68,7 @@ TEST_F(FrameRingTest, ProducerWaitsAtTheLimitUntilTheConsumerAdvances)
 TEST_F(FrameRingTest, PublishingWakesAConsumerWaitingForAFirstSlot)
 {
     auto consumer = waitForSlot();
-    ASSERT_TRUE(consumer.isBlocked());
+    ASSERT_TRUE(consumer.isAsleepInATimedWait());
     fill(1);
     EXPECT_TRUE(consumer.finishes());
 }
@@ -79,9 +79,9 @@ TEST_F(FrameRingTest, AConsumerHoldingASlotWaitsItsTimeUnlessAborted)
 {
     fill(1);
     auto consumer = waitUnlessAborted();
-    ASSERT_TRUE(consumer.isBlocked());
+    ASSERT_TRUE(consumer.isAsleepInATimedWait());
     fill(2);
-    EXPECT_TRUE(consumer.isBlocked());
+    EXPECT_TRUE(consumer.isAsleepInATimedWait());
 
     unblock();
     EXPECT_TRUE(consumer.finishes());

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+
+#include <cmath>
+#include <fstream>
 
 namespace movira::test {
 namespace {
@@ -33,24 +35,49 @@ ScratchFolder::~ScratchFolder()
     }
 }
 
-void writeWav(const std::string& path, uint16_t formatTag)
+namespace {
+
+// A WAV file of 16-bit samples at 48 kHz, interleaved.
+void writeWavSamples(const std::string& path, uint16_t formatTag, uint32_t channels, const std::vector<int16_t>& samples)
 {
-    constexpr uint32_t Rate = 48000, Channels = 2, BytesPerSample = 2;
-    constexpr uint32_t DataSize = Rate * Channels * BytesPerSample;
+    constexpr uint32_t Rate = 48000, BytesPerSample = 2;
+    const auto dataSize = static_cast<uint32_t>(samples.size() * BytesPerSample);
     std::string bytes = "RIFF";
-    putLittleEndian(bytes, 36 + DataSize, 4);
+    putLittleEndian(bytes, 36 + dataSize, 4);
     bytes += "WAVEfmt ";
     putLittleEndian(bytes, 16, 4);
     putLittleEndian(bytes, formatTag, 2);
-    putLittleEndian(bytes, Channels, 2);
+    putLittleEndian(bytes, channels, 2);
     putLittleEndian(bytes, Rate, 4);
-    putLittleEndian(bytes, Rate * Channels * BytesPerSample, 4);
-    putLittleEndian(bytes, Channels * BytesPerSample, 2);
+    putLittleEndian(bytes, Rate * channels * BytesPerSample, 4);
+    putLittleEndian(bytes, channels * BytesPerSample, 2);
     putLittleEndian(bytes, 8 * BytesPerSample, 2);
     bytes += "data";
-    putLittleEndian(bytes, DataSize, 4);
-    bytes.append(DataSize, '\0');
+    putLittleEndian(bytes, dataSize, 4);
+    for (const int16_t sample : samples)
+        putLittleEndian(bytes, static_cast<uint16_t>(sample), 2);
     writeBytes(path, bytes);
+}
+
+}  // namespace
+
+void writeWav(const std::string& path, uint16_t formatTag)
+{
+    writeWavSamples(path, formatTag, 2, std::vector<int16_t>(2 * 48000, 0));
+}
+
+void writeToneWav(const std::string& path, const std::vector<double>& levels)
+{
+    constexpr int Rate = 48000;
+    constexpr double Frequency = 1000.0;
+    std::vector<int16_t> samples;
+    samples.reserve(levels.size() * Rate);
+    for (int frame = 0; frame < Rate; ++frame) {
+        const double tone = std::sin(2.0 * M_PI * Frequency * frame / Rate);
+        for (const double level : levels)
+            samples.push_back(static_cast<int16_t>(std::lround(level * 32767.0 * tone)));
+    }
+    writeWavSamples(path, 1, static_cast<uint32_t>(levels.size()), samples);
 }
 
 void writeSubRip(const std::string& path)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -109,8 +110,29 @@ TEST_P(PauseSeekResume, EndsPlayingFromTheSoughtPositionWithRunningClocks)
     EXPECT_TRUE(waitUntil([&] { return player_.readings().masterClock >= before + 0.2; }, StepTimeout))
         << "the clock stands";
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
-    for (const Report& r : log_.reports())
+    // The reader lands on the key frame before the target (one each second): the seek reports the
+    // target, the pictures from that key frame may show the second before it, and from the target
+    // on the positions rise one by one to the end.
+    const std::vector<Report> reports = log_.reports();
+    for (const Report& r : reports)
         EXPECT_GE(r.position, target - 1) << "a position before the sought one";
+    const auto landed = std::find_if(reports.begin(), reports.end(),
+                                     [target](const Report& r) { return r.position == target; });
+    ASSERT_NE(landed, reports.end()) << "the target was never reported";
+    auto lastBefore = std::find_if(reports.rbegin(), reports.rend(),
+                                   [target](const Report& r) { return r.position < target; });
+    const auto rising = lastBefore == reports.rend() ? reports.begin() : lastBefore.base();
+    std::vector<double> seconds;
+    for (auto r = rising; r != reports.end(); ++r)
+        if (r->kind == PlayerReport::Position)
+            seconds.push_back(r->position);
+    // The second in which the file ends, when it is a part of one, may end before it is reported.
+    std::vector<double> expected;
+    for (double s = target; s < std::floor(duration); ++s)
+        expected.push_back(s);
+    if (seconds.size() == expected.size() + 1 && seconds.back() == std::floor(duration))
+        seconds.pop_back();
+    EXPECT_EQ(seconds, expected) << "the positions after landing did not rise one by one to the end";
 }
 
 using enum Action;

@@ -45,6 +45,8 @@ bool waitUntilSeekTaken(PlayerController& player)
 // heard, not from the cover's clock (which stands at the picture's time).
 TEST_F(PlayerTest, ThirtySecondSkipsOnASongWithACoverStartFromThePlayedPosition)
 {
+    // Positions are judged, not their pace: the song may play ahead of real time.
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
     const double duration = start("long_cover.mp3");
     ASSERT_GT(duration, 65.0);
     player_.seekTo(20, static_cast<int>(duration));

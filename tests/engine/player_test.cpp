@@ -39,6 +39,8 @@ class PlaysToItsEnd : public PlayerTest, public ::testing::WithParamInterface<Me
 
 TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
 {
+    // The reports are judged, not their pace: the sound may play ahead of real time.
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
     const double duration = start(GetParam().name);
     ASSERT_GT(duration, 0.0);
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "no end reported";
@@ -111,6 +113,8 @@ class VolumeScalesTheTone : public PlayerTest, public ::testing::WithParamInterf
 
 TEST_P(VolumeScalesTheTone, OnTheDevice)
 {
+    // The samples are judged, not their pace.
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
     const double duration = start("audio_only.wav");
     player_.setVolume(GetParam().volume);
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
@@ -197,6 +201,32 @@ TEST_F(PlayerTest, SeeksAbsoluteAndRelativeClampedToTheStart)
     EXPECT_TRUE(log_.waitForEnd(duration, PlayTimeout));
 }
 
+// A capture whose timestamps start 10 s after zero: a skip back past its start plays on from its
+// start, one past its end ends it there; no position outside the file is reported on the way.
+TEST_F(PlayerTest, SkipsPastEitherEndOfALateCaptureStayInsideIt)
+{
+    const double duration = start("late_start.ts");
+    ASSERT_GT(duration, 2.0);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
+    log_.clear();
+    player_.seekBy(-30.0);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout))
+        << "no playback on from the start";
+    waitUntilSeekDone(player_);
+    const std::vector<Report> back = log_.reports();
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.front().position, 0.0) << "the skip back did not land on the start";
+    log_.clear();
+    player_.seekBy(30.0);
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "the skip past the end did not end the file";
+    std::vector<Report> reports = log_.reports();
+    reports.insert(reports.begin(), back.begin(), back.end());
+    for (const Report& r : reports) {
+        EXPECT_GE(r.position, 0.0) << "a position before the file's start";
+        EXPECT_LE(r.position, duration) << "a position past the file's end";
+    }
+}
+
 TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
 {
     const double duration = start("h264_aac.mp4");
@@ -224,17 +254,26 @@ TEST_F(PlayerTest, SeekWhilePausedShowsOnePictureAndStaysPaused)
     EXPECT_TRUE(player_.isPaused());
 }
 
+// Plays the last second of the file to its end: what follows the end is judged, not the file.
+bool playTheLastSecond(PlayerController& player, ReportLog& log, double duration)
+{
+    player.seekTo(static_cast<int>(duration) - 1, static_cast<int>(duration));
+    return log.waitForEnd(duration, PlayTimeout);
+}
+
 // The decoders drained at the end; the replay must get them going again.
 class PlayAfterTheEnd : public PlayerTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlayAfterTheEnd, StartsFromTheBeginning)
 {
     const double duration = start(GetParam());
-    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    ASSERT_TRUE(playTheLastSecond(player_, log_, duration));
     ASSERT_TRUE(player_.hasEnded());
     log_.clear();
     player_.play();
-    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout)) << "the replay did not end";
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout))
+        << "the replay did not play on";
+    player_.stop();
     const std::vector<Report> reports = log_.reports();
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.front().position, 0.0);
@@ -251,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Media, PlayAfterTheEnd, ::testing::Values("audio_only.w
 TEST_F(PlayerTest, SeekAfterTheEndPlaysFromTheTarget)
 {
     const double duration = start("h264_aac.mp4");
-    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    ASSERT_TRUE(playTheLastSecond(player_, log_, duration));
     log_.clear();
     player_.seekTo(3, static_cast<int>(duration));
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
@@ -262,6 +301,42 @@ TEST_F(PlayerTest, SeekAfterTheEndPlaysFromTheTarget)
     for (const Report& r : reports)
         EXPECT_GE(r.position, 2.0) << "played from the start instead of the target";
 }
+
+// Play or resume pressed at once after a seek made after the end: the seek has started a new
+// reader, which the call must leave running. Joined instead, it would hold the window thread until
+// the file ended again, and the file would then play over from its start.
+enum class GoOn { Play, Resume };
+
+class GoOnRightAfterASeekAfterTheEnd : public PlayerTest, public ::testing::WithParamInterface<GoOn> {};
+
+TEST_P(GoOnRightAfterASeekAfterTheEnd, PlaysOnFromTheTarget)
+{
+    const double duration = start("h264_aac.mp4");
+    ASSERT_TRUE(playTheLastSecond(player_, log_, duration));
+    log_.clear();
+    player_.seekTo(3, static_cast<int>(duration));
+    EXPECT_FALSE(player_.hasEnded()) << "the playback still counts as ended while its new reader runs";
+    if (GetParam() == GoOn::Play)
+        player_.play();
+    else
+        player_.setPaused(Paused::No);
+    auto ends = [](const std::vector<Report>& reports) {
+        return std::count_if(reports.begin(), reports.end(),
+                             [](const Report& r) { return r.kind == PlayerReport::Ended; });
+    };
+    EXPECT_EQ(ends(log_.reports()), 0) << "the call waited for the file to end again";
+    ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
+    player_.stop();
+    const std::vector<Report> reports = log_.reports();
+    EXPECT_EQ(ends(reports), 1);
+    for (const Report& r : reports)
+        EXPECT_GE(r.position, 2.0) << "played from the start instead of the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, GoOnRightAfterASeekAfterTheEnd, ::testing::Values(GoOn::Play, GoOn::Resume),
+                         [](const ::testing::TestParamInfo<GoOn>& call) {
+                             return call.param == GoOn::Play ? "Play" : "Resume";
+                         });
 
 TEST_F(PlayerTest, OpeningASecondPathStopsTheFirst)
 {
@@ -324,7 +399,8 @@ class StopAtAnyMoment : public PlayerTest, public ::testing::WithParamInterface<
 TEST_P(StopAtAnyMoment, JoinsEveryThread)
 {
     // Stopping also ends SDL, and with it SDL's own threads.
-    const int threadsBefore = census::threadCount();
+    const int threadsBefore = test::settledThreadCount();
+    ASSERT_GT(threadsBefore, 0) << "the threads before playing did not come to rest";
     start("video_audio_subs.mkv");
     std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
     player_.setPaused(Paused::Yes);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -233,6 +234,68 @@ TEST_F(PlayerWindowTest, ASoundTooShortForAWaveformLeavesNoUnpaintedArea)
     EXPECT_TRUE(eventually([&] { return unpaintedPixels(display_, window_) == 0; }))
         << unpaintedPixels(display_, window_) << " of " << WindowWidth * WindowHeight / 16 << " pixels unpainted";
 }
+
+// The waveform is drawn in the format the device plays, which the launch environment may force:
+// a mono song on a stereo device shows two channels, one above the other with a blue line between
+// them; a stereo song on a mono device shows one, around the window's middle row.
+struct WaveformCase {
+    const char* name;
+    const char* file;
+    const char* deviceChannels;
+    int bands;
+};
+
+void PrintTo(const WaveformCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+// Whether the window shows the waveform of a tone in `bands` channels: a blue line across the
+// window between each two, and the tone's columns touching each band's centre line in most columns.
+bool showsWaveformBands(Display* display, Window window, int bands)
+{
+    XImage* image = XGetImage(display, window, 0, 0, WindowWidth, WindowHeight, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    auto colour = [image](int x, int y) { return XGetPixel(image, x, y) & 0xFFFFFF; };
+    const int bandHeight = WindowHeight / bands;
+    int blueRows = 0;
+    for (int y = 0; y < WindowHeight; ++y)
+        blueRows += colour(0, y) == 0x0000FF && colour(WindowWidth / 2, y) == 0x0000FF;
+    bool tonesAtTheCentres = true;
+    for (int band = 0; band < bands; ++band) {
+        const int centre = band * bandHeight + bandHeight / 2;
+        int touching = 0;
+        for (int x = 0; x < WindowWidth; ++x)
+            touching += colour(x, centre) == 0xFFFFFF || colour(x, centre - 1) == 0xFFFFFF;
+        tonesAtTheCentres = tonesAtTheCentres && touching > WindowWidth / 2;
+    }
+    bool separators = true;
+    for (int band = 1; band < bands; ++band)
+        for (int x = 0; x < WindowWidth; x += 8)
+            separators = separators && colour(x, band * bandHeight) == 0x0000FF;
+    XDestroyImage(image);
+    return tonesAtTheCentres && separators && blueRows == bands - 1;
+}
+
+class WaveformChannels : public PlayerWindowTest, public ::testing::WithParamInterface<WaveformCase> {};
+
+TEST_P(WaveformChannels, AreTheDevicesNotTheFiles)
+{
+    setenv("SDL_AUDIO_CHANNELS", GetParam().deviceChannels, 1);
+    start(GetParam().file);
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, 30s));
+    EXPECT_TRUE(eventually([&] { return showsWaveformBands(display_, window_, GetParam().bands); }))
+        << "no waveform of " << GetParam().bands << " channels";
+    player_.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WaveformChannels,
+                         ::testing::Values(WaveformCase{"MonoSongOnAStereoDevice", "tone_mono_44k.mp3", "2", 2},
+                                           WaveformCase{"StereoSongOnAMonoDevice", "audio_only.wav", "1", 1}),
+                         [](const ::testing::TestParamInfo<WaveformCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 }  // namespace
 }  // namespace movira::testing

@@ -14,7 +14,8 @@ constexpr int MediaSeconds = 5;  // h264_aac.mp4's length: the slider's range
 TEST_F(PlayerTest, DescriptorsAndThreadsReturnToWhereTheyStartedAfterTwentyCycles)
 {
     const int descriptors = census::openDescriptors();
-    const int threads = census::threadCount();
+    const int threads = test::settledThreadCount();
+    ASSERT_GT(threads, 0) << "the threads before the cycles did not come to rest";
     for (int cycle = 0; cycle < Cycles; ++cycle) {
         ASSERT_EQ(player_.open(mediaPath("h264_aac.mp4"), DisplayMode::Automatic), 1);
         log_.clear();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/sub/subtitle_blend.h"
@@ -125,24 +126,43 @@ TEST(ConvertSubtitlePalette, RewritesEveryColourOfEveryRectangle)
     EXPECT_EQ(first.palette[2], 0u);  // beyond the rectangle's colour count
 }
 
-// The picture was 320 × 240 and is shown at 160 × 120: the subtitle lands at half its place and
-// size, and its two-colour bitmap keeps its left and right halves.
-TEST(BlendScaledSubtitleRect, PlacesAndSizesTheRectangleAsThePicture)
+// The picture was 320 × 240 and is shown smaller, each side scaled on its own (a picture of
+// non-square pixels is shown wider or taller than it was decoded): the subtitle lands at its
+// place and size scaled alike, across by the widths and down by the heights, and its two-colour
+// bitmap keeps its left and right halves.
+struct ScaledCase {
+    int width;
+    int height;
+};
+
+class BlendScaledSubtitleRect : public testing::TestWithParam<ScaledCase> {};
+
+TEST_P(BlendScaledSubtitleRect, PlacesAndSizesTheRectangleAsThePicture)
 {
-    Canvas image(160, 120, 16, 128);
+    const auto [width, height] = GetParam();
+    Canvas image(width, height, 16, 128);
     FilledRect sub(80, 200, 160, 24, yuva(255, 235, 128, 128));
     sub.palette[2] = yuva(255, 100, 128, 128);
     for (int row = 0; row < 24; ++row)
         std::fill_n(sub.indices.begin() + row * 160 + 80, 80, 2);
-    blendScaledSubtitleRect(image.planes(), sub.rect, {320, 240, 160, 120});
-    for (int y = 0; y < 120; ++y) {
-        for (int x = 0; x < 160; ++x) {
-            const bool inside = x >= 40 && x < 120 && y >= 100 && y < 112;
-            const int expected = !inside ? 16 : x < 80 ? 235 : 100;
+    blendScaledSubtitleRect(image.planes(), sub.rect, {320, 240, width, height});
+    auto across = [width](int x) { return x * width / 320; };
+    auto down = [height](int y) { return y * height / 240; };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= across(80) && x < across(240) && y >= down(200) && y < down(224);
+            const int expected = !inside ? 16 : x < across(160) ? 235 : 100;
             ASSERT_EQ(image.lumaAt(x, y), expected) << "at " << x << ", " << y;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlendScaledSubtitleRect,
+                         testing::Values(ScaledCase{160, 120}, ScaledCase{320, 120}, ScaledCase{160, 240},
+                                         ScaledCase{240, 60}),
+                         [](const testing::TestParamInfo<ScaledCase>& tested) {
+                             return std::to_string(tested.param.width) + "x" + std::to_string(tested.param.height);
+                         });
 
 }  // namespace
 }  // namespace movira

@@ -1,4 +1,5 @@
 #include "engine/core/playback_state.h"
+#include "engine/sync/media_clock.h"
 #include "engine/sync/sync_state.h"
 
 #include <gtest/gtest.h>
@@ -227,11 +228,16 @@ TEST_F(SyncStateTest, TimeSeekSetsTheExternalClockToTheTarget)
 {
     open(0, 1);
 
+    const double before = secondsNow();
     sync->resetExternalAfterSeek(0, 42500000);
 
     EXPECT_EQ(reports.positions, std::vector<double>{42.5});
     EXPECT_EQ(sync->externalClock.pts(), 42.5);
-    EXPECT_GE(sync->externalClock.read(), 42.5) << "serial 0 is the external clock's own";
+    // Set at the target and running since: it has gone on by no more than the time since then.
+    const double reading = sync->externalClock.read();
+    const double elapsed = secondsNow() - before;
+    EXPECT_GE(reading, 42.5) << "serial 0 is the external clock's own";
+    EXPECT_LE(reading, 42.5 + elapsed);
     EXPECT_EQ(sync->externalClock.serial(), 0);
 }
 
@@ -296,17 +302,25 @@ INSTANTIATE_TEST_SUITE_P(SyncState, ClockUpdate,
 TEST_F(SyncStateTest, PausingFreezesAllClocks)
 {
     open(0, 1);
+    const double before = secondsNow();
     sync->externalClock.set(5.0, 0);
 
     sync->pauseClocks();
+    const double elapsed = secondsNow() - before;
 
     EXPECT_TRUE(sync->clocksPaused());
     EXPECT_TRUE(sync->audioClock.isPaused());
     EXPECT_TRUE(sync->videoClock.isPaused());
     EXPECT_TRUE(sync->externalClock.isPaused());
+    // Frozen where it had run to when the pause came, and standing there while time goes on.
     const double frozen = sync->externalClock.read();
     EXPECT_GE(frozen, 5.0);
+    EXPECT_LE(frozen, 5.0 + elapsed);
     EXPECT_EQ(sync->externalClock.pts(), frozen);
+    const double later = secondsNow() + 0.002;
+    while (secondsNow() < later) {
+    }
+    EXPECT_EQ(sync->externalClock.read(), frozen) << "the paused clock went on";
 }
 
 struct ResumeCase {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "engine/video/display_rect.h"
@@ -84,9 +85,13 @@ TEST_F(VideoPlayback, SurvivesAPictureSizeChange)
     EXPECT_EQ(output_->display()->surface.height, 360);
 }
 
-TEST_F(VideoPlayback, ShowsSubtitlesBetweenTheirStartAndEnd)
+// In a window of the picture's size, and in a smaller one: there the picture is scaled down and
+// each subtitle with it, to the same place in the picture.
+class ShowsSubtitles : public VideoPlayback, public ::testing::WithParamInterface<WindowSize> {};
+
+TEST_P(ShowsSubtitles, BetweenTheirStartAndEndAtTheirPlace)
 {
-    ASSERT_NO_FATAL_FAILURE(open("video_audio_subs.mkv", {320, 240}));
+    ASSERT_NO_FATAL_FAILURE(open("video_audio_subs.mkv", GetParam()));
     startFeeding();
     playToEnd();
 
@@ -106,7 +111,14 @@ TEST_F(VideoPlayback, ShowsSubtitlesBetweenTheirStartAndEnd)
     }
     EXPECT_GT(checked, 100);
     EXPECT_EQ(output_->subtitles()->count(), 0) << "every subtitle expired by the end";
+    EXPECT_EQ(output_->display()->surface.width, GetParam().width);
+    EXPECT_EQ(output_->display()->surface.height, GetParam().height);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShowsSubtitles, ::testing::Values(WindowSize{320, 240}, WindowSize{160, 120}),
+                         [](const ::testing::TestParamInfo<WindowSize>& window) {
+                             return std::to_string(window.param.width) + "x" + std::to_string(window.param.height);
+                         });
 
 // Nothing shows or expires the subtitles of a file without pictures; they must not stop the
 // subtitle queue from draining, or the end of the file is never reached. Read twice, the file

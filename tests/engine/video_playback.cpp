@@ -46,13 +46,15 @@ SDL_Color colourAt(SDL_Surface* surface, int x, int y)
 }
 
 // The generated subtitles are a 160 × 24 grey box with a 2-pixel black border at the bottom centre
-// of a 320 × 240 picture.
+// of a 320 × 240 picture, from (80, 208); on a smaller surface the picture and the box are scaled
+// alike. Its border's top left and a point inside it, clear of the number blocks.
 bool subtitleOnScreen(SDL_Surface* surface)
 {
-    if (!surface || surface->w != 320 || surface->h != 240)
+    if (!surface || surface->w <= 0 || surface->h <= 0 || surface->w > 320 || surface->h > 240)
         return false;
-    const SDL_Color border = colourAt(surface, 81, 209);
-    const SDL_Color inside = colourAt(surface, 84, 212);
+    const auto at = [surface](int x, int y) { return colourAt(surface, x * surface->w / 320, y * surface->h / 240); };
+    const SDL_Color border = at(81, 209);
+    const SDL_Color inside = at(84, 212);
     const bool dark = border.r < 40 && border.g < 40 && border.b < 40;
     const bool grey = inside.r > 90 && inside.r < 170 && inside.g > 90 && inside.g < 170;
     return dark && grey;

@@ -1,5 +1,5 @@
-// Replays the inputs that once made a fuzz target fail: each must now pass through its target
-// without a crash or a sanitizer report.
+// Replays the fuzzers' seeds and the inputs that once made a fuzz target fail: each must pass
+// through its target without a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,13 +33,16 @@ Target targetOf(const std::string& folder)
     return folder == "media" ? mediaDecoding : nullptr;
 }
 
+// The seeds must exist; the kept failures only once a target has failed.
 std::vector<KeptInput> keptInputs()
 {
     std::vector<KeptInput> inputs;
-    std::error_code error;
-    for (const auto& folder : std::filesystem::directory_iterator(MOVIRA_FUZZ_REGRESSIONS, error))
-        for (const auto& file : std::filesystem::directory_iterator(folder.path(), error))
-            inputs.push_back({folder.path().filename().string(), file.path()});
+    for (const char* root : {MOVIRA_FUZZ_SEEDS, MOVIRA_FUZZ_REGRESSIONS}) {
+        std::error_code error;
+        for (const auto& folder : std::filesystem::directory_iterator(root, error))
+            for (const auto& file : std::filesystem::directory_iterator(folder.path(), error))
+                inputs.push_back({folder.path().filename().string(), file.path()});
+    }
     std::sort(inputs.begin(), inputs.end(), [](const KeptInput& a, const KeptInput& b) { return a.path < b.path; });
     return inputs;
 }
@@ -53,6 +56,13 @@ TEST_P(FuzzRegression, PassesThroughItsTarget)
     std::ifstream in(GetParam().path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(target(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+}
+
+// A replay that finds nothing passes whatever the targets do: a moved or misnamed folder must fail.
+TEST(FuzzReplay, FindsTheSeeds)
+{
+    EXPECT_TRUE(std::filesystem::is_directory(MOVIRA_FUZZ_SEEDS)) << MOVIRA_FUZZ_SEEDS;
+    EXPECT_FALSE(keptInputs().empty()) << "no input to replay";
 }
 
 INSTANTIATE_TEST_SUITE_P(KeptInputs, FuzzRegression, ::testing::ValuesIn(keptInputs()),
