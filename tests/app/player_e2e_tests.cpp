@@ -105,12 +105,8 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
 TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    platform::Rect pages = reference.controlRect("fileTab");
     platform::Rect video = geometry(videoWindow());
-    EXPECT_EQ(video.left, pages.left + 10);
-    EXPECT_EQ(video.top, pages.top + 10);
-    EXPECT_EQ(video.width(), pages.width() - 20);
-    EXPECT_EQ(video.height(), pages.height() - 118);
+    EXPECT_EQ(video, mediaArea(false));
     EXPECT_TRUE(isMapped(videoWindow()));
     EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
     EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
@@ -145,12 +141,9 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
-    platform::Rect pages = reference.controlRect("fileTab");
-    platform::Rect overlay = overlayRect();
-    EXPECT_EQ(overlay.left, player.left + pages.left + 10);
-    EXPECT_EQ(overlay.top, player.top + pages.top + 10);
-    EXPECT_EQ(overlay.width(), pages.width() - 20);
-    EXPECT_EQ(overlay.height(), pages.height() - 90);
+    const platform::Rect area = mediaArea(true);
+    EXPECT_EQ(overlayRect(), (platform::Rect{player.left + area.left, player.top + area.top, player.left + area.right,
+                                             player.top + area.bottom}));
 
     session.click("tab-data");
     EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
@@ -167,7 +160,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     XMoveWindow(platform::display(), session.playerWindow(), 40, 30);
     EXPECT_TRUE(pump([&] {
         platform::Rect moved = overlayRect();
-        return moved.left == 40 + pages.left + 10 && moved.top == 30 + pages.top + 10;
+        return moved.left == 40 + area.left && moved.top == 30 + area.top;
     }, 5s));
 
     session.click("close");

@@ -93,6 +93,14 @@ protected:
         return pump([&] { return looksLike(session, reference, region); }, 10s);
     }
 
+    // The media page's video area in window coordinates: the page less its margins of 10 and,
+    // below, the recover strip (80) and the control bar (28), which the end overlay covers too.
+    platform::Rect mediaArea(bool withControlBar) const
+    {
+        const platform::Rect page = reference.controlRect("fileTab");
+        return {page.left + 10, page.top + 10, page.right - 10, page.bottom - 80 - (withControlBar ? 0 : 28)};
+    }
+
     platform::WindowHandle videoWindow() const
     {
         auto children = childrenOf(session.playerWindow());
