@@ -164,7 +164,7 @@ protected:
     {
         reference.showPage(0, MediaPage);
         reference.find<toolkit::Option>("playPauseOpt")->setSelected(play);
-        pump([] { return false; }, 100ms);
+        settleHere();
         platform::Rect button = reference.controlRect("playPauseOpt");
         return pump([&] { return looksLike(session, reference, button); }, 10s);
     }
@@ -174,7 +174,7 @@ protected:
     {
         reference.showPage(0, MediaPage);
         reference.find<toolkit::Option>("playPauseOpt")->setSelected(play);
-        pump([] { return false; }, 100ms);
+        settleHere();
         platform::Rect button = reference.controlRect("playPauseOpt");
         return pump([&] {
             if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
@@ -289,7 +289,7 @@ TEST_F(Keyboard, KeysMoveThePlayback)
     // Space pauses (the clock stands still and the button shows play) and plays on.
     session.pressKey(XK_space);
     reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
-    pump([] { return false; }, 100ms);
+    settleHere();
     EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s));
     pump([] { return false; }, 300ms);
     platform::Rect clock = reference.controlRect("timeLab");

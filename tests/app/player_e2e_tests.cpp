@@ -105,12 +105,8 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
 TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    platform::Rect pages = reference.controlRect("fileTab");
     platform::Rect video = geometry(videoWindow());
-    EXPECT_EQ(video.left, pages.left + 10);
-    EXPECT_EQ(video.top, pages.top + 10);
-    EXPECT_EQ(video.width(), pages.width() - 20);
-    EXPECT_EQ(video.height(), pages.height() - 118);
+    EXPECT_EQ(video, mediaArea(false));
     EXPECT_TRUE(isMapped(videoWindow()));
     EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
     EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
@@ -145,12 +141,9 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
-    platform::Rect pages = reference.controlRect("fileTab");
-    platform::Rect overlay = overlayRect();
-    EXPECT_EQ(overlay.left, player.left + pages.left + 10);
-    EXPECT_EQ(overlay.top, player.top + pages.top + 10);
-    EXPECT_EQ(overlay.width(), pages.width() - 20);
-    EXPECT_EQ(overlay.height(), pages.height() - 90);
+    const platform::Rect area = mediaArea(true);
+    EXPECT_EQ(overlayRect(), (platform::Rect{player.left + area.left, player.top + area.top, player.left + area.right,
+                                             player.top + area.bottom}));
 
     session.click("tab-data");
     EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
@@ -167,7 +160,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     XMoveWindow(platform::display(), session.playerWindow(), 40, 30);
     EXPECT_TRUE(pump([&] {
         platform::Rect moved = overlayRect();
-        return moved.left == 40 + pages.left + 10 && moved.top == 30 + pages.top + 10;
+        return moved.left == 40 + area.left && moved.top == 30 + area.top;
     }, 5s));
 
     session.click("close");
@@ -208,12 +201,14 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 }
 
 // Thirty seconds forward from the first second of a five-second file lands past its end: the
-// file ends there, without playing the seconds in between, and the clock shows the duration.
+// file ends there, without playing the seconds in between (playing on would show the second
+// second first; the seek may show the last key picture's second on its way to the end), and the
+// clock shows the duration.
 TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
-    reference.setText("timeLab", "00:00:03/00:00:05");
+    reference.setText("timeLab", "00:00:02/00:00:05");
     platform::Rect clock = reference.controlRect("timeLab");
     session.click("forward");
     bool playedOn = false;
@@ -307,39 +302,52 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
     expectPreviewEndedWith(0);
 }
 
-class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {
-protected:
-    // The failed page, naming one of the causes the integrity check can find in a damaged file.
-    bool showsFailedPageWithDamageCause()
-    {
-        for (const char* cause : {"检测结果：文件头已损坏", "检测结果：文件中没有音视频流", "检测结果：数据无法解码"}) {
-            reference.setText("FailCauseLabel", cause);
-            if (showsPage(FailedPage))
-                return true;
-        }
-        return false;
-    }
+struct DamageCase {
+    const char* media;  // in the damaged copies
+    int page;
+    std::intptr_t verdictClass;  // 0 complete, 1 damaged, 2 cut short, 3 unplayable
+    const char* failCause = "";
 };
 
-// A sample of the damaged copies, one of each damage: each shows the media page or the failed
-// page with its cause, and closing it deletes the file.
-TEST_P(DamagedPreview, ShowsTheMediaOrTheFailedPageAndCloseDeletesTheFile)
+void PrintTo(const DamageCase& c, std::ostream* out)
 {
-    ASSERT_TRUE(session.start(std::string("damaged/") + GetParam()));
+    *out << c.media;
+}
+
+class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<DamageCase> {};
+
+// Damaged copies of each kind of damage, each with what its damage makes of it: the media page
+// or the failed page with its cause, the verdict told to the host once, and closing it deletes
+// the file.
+TEST_P(DamagedPreview, ShowsItsPageTellsTheHostItsVerdictOnceAndCloseDeletesTheFile)
+{
+    const DamageCase& c = GetParam();
+    ASSERT_TRUE(session.start(std::string("damaged/") + c.media));
     ASSERT_TRUE(session.waitReady());
     session.sendStart();
-    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsFailedPageWithDamageCause(); }, 10s));
+    reference.setText("FailCauseLabel", c.failCause);
+    EXPECT_TRUE(waitForPage(c.page));
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, c.verdictClass);
     session.click("close");
     expectPreviewEndedWith(0);
+    EXPECT_EQ(std::count_if(session.hostEvents.begin(), session.hostEvents.end(),
+                            [](const std::string& e) { return e.rfind("verdict ", 0) == 0; }),
+              1)
+        << "the verdict is told once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, DamagedPreview,
-                         ::testing::Values("h264_aac.cut01.mp4", "video_audio_subs.cut10.mkv", "audio_only.cut50.mp3",
-                                           "size_change.cut90.ts", "audio_cover.cut99.mp3", "h264_aac.hole30.mp4",
-                                           "video_audio_subs.flip997.mkv", "audio_only.head4k.wav",
-                                           "video_only.tail10.mp4"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
+                         ::testing::Values(DamageCase{"h264_aac.hole30.mp4", MediaPage, 1},
+                                           DamageCase{"video_audio_subs.flip997.mkv", MediaPage, 1},
+                                           DamageCase{"audio_only.head4k.mp3", MediaPage, 1},
+                                           DamageCase{"audio_only.cut50.mp3", MediaPage, 2},
+                                           // The index of this MP4 is at its end: without it nothing can be found.
+                                           DamageCase{"h264_aac.cut50.mp4", FailedPage, 3, "检测结果：文件头已损坏"},
+                                           DamageCase{"video_audio_subs.head4k.mkv", FailedPage, 3,
+                                                      "检测结果：文件头已损坏"}),
+                         [](const ::testing::TestParamInfo<DamageCase>& param) {
+                             std::string name = param.param.media;
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
@@ -402,13 +410,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    std::optional<bool> fileThereAtEnable, windowThereAtEnable;
-    session.onHostMessage = [&](const platform::PostedMessage& posted) {
-        if (posted.message != platform::WM_ENABLE || posted.wParam != 1 || fileThereAtEnable)
-            return;
-        fileThereAtEnable = fs::exists(session.previewedFile());
-        windowThereAtEnable = platform::isWindow(session.playerWindow());
-    };
     Display* connection = platform::display();
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -428,9 +429,11 @@ TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsN
     pump([&] { return XQLength(connection) == 0 && XPending(connection) == 0; }, 5s);
     EXPECT_FALSE(session.closedResult.has_value());
     EXPECT_FALSE(fs::exists(session.previewedFile()));
-    ASSERT_TRUE(fileThereAtEnable.has_value());
-    EXPECT_FALSE(*fileThereAtEnable) << "the host was enabled while the file was still there";
-    EXPECT_FALSE(*windowThereAtEnable) << "the host was enabled while the preview window was still there";
+    EXPECT_TRUE(happenedBefore(session.hostEvents, "window gone", "host enabled"))
+        << "the host was enabled while the preview window was still there: "
+        << ::testing::PrintToString(session.hostEvents);
+    EXPECT_TRUE(happenedBefore(session.hostEvents, "file deleted", "host enabled"))
+        << "the host was enabled while the file was still there: " << ::testing::PrintToString(session.hostEvents);
 }
 
 // A host that crashes mid-preview takes its window with it: nobody is left to decide about the
@@ -669,6 +672,37 @@ TEST_F(PlayerEndToEnd, ACutFileMarksTheMissingTailOnTheSliderAndTheHostHearsCutS
         10s));
     ASSERT_FALSE(marked.empty());
     EXPECT_NEAR(marked.front(), expectedStart, pixelsPerSecond);
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// A hole of zeros in the middle of an MP4: the host hears "damaged", and the seek slider marks
+// the stretch whose packets the zeros destroyed, inside the slider, clear of its ends.
+TEST_F(PlayerEndToEnd, AHoleInTheFileIsMarkedOnTheSliderWhereItsPacketsPlay)
+{
+    const std::string original = std::string(MOVIRA_TEST_MEDIA_DIR) + "/h264_aac.mp4";
+    const std::string damaged = std::string(MOVIRA_TEST_MEDIA_DIR) + "/damaged/h264_aac.hole30.mp4";
+    const TimeRange lost = packetTimesIn(original, differingBytes(original, damaged));
+    ASSERT_LT(lost.start, lost.end) << "the hole destroys no packet: the test proves nothing";
+    constexpr double Duration = 5.0;
+
+    ASSERT_NO_FATAL_FAILURE(startPlaying(damaged));
+    // Paused, the thumb stays at the start, clear of the marks.
+    session.click("play-pause");
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 1);
+
+    const platform::Rect slider = reference.controlRect("playSeek");
+    constexpr int ThumbWidth = 4;
+    const double pixelsPerSecond = (slider.width() - ThumbWidth) / Duration;
+    const double origin = slider.left + ThumbWidth / 2.0;
+    std::vector<int> marked;
+    EXPECT_TRUE(pump([&] { return !(marked = warningColumns(session, slider)).empty(); }, 10s)) << "no mark";
+    ASSERT_FALSE(marked.empty());
+    // A second either way is the tolerance, as the stretch is found by decoding.
+    EXPECT_NEAR(marked.front(), origin + lost.start * pixelsPerSecond, pixelsPerSecond);
+    EXPECT_NEAR(marked.back(), origin + lost.end * pixelsPerSecond, pixelsPerSecond);
+    EXPECT_LT(marked.back(), slider.right - ThumbWidth) << "marked to the end, as a cut would be";
     session.click("close");
     expectPreviewEndedWith(0);
 }

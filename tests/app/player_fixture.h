@@ -21,6 +21,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace movira::test {
 
@@ -48,6 +49,14 @@ public:
 private:
     fs::path folder_;
 };
+
+// Whether `first` is among the events and came before the first `then`.
+inline bool happenedBefore(const std::vector<std::string>& events, const std::string& first, const std::string& then)
+{
+    auto a = std::find(events.begin(), events.end(), first);
+    auto b = std::find(events.begin(), events.end(), then);
+    return a != events.end() && b != events.end() && a < b;
+}
 
 inline constexpr int LoadingPage = 0;
 inline constexpr int MediaPage = 4;
@@ -84,6 +93,14 @@ protected:
         return pump([&] { return looksLike(session, reference, region); }, 10s);
     }
 
+    // The media page's video area in window coordinates: the page less its margins of 10 and,
+    // below, the recover strip (80) and the control bar (28), which the end overlay covers too.
+    platform::Rect mediaArea(bool withControlBar) const
+    {
+        const platform::Rect page = reference.controlRect("fileTab");
+        return {page.left + 10, page.top + 10, page.right - 10, page.bottom - 80 - (withControlBar ? 0 : 28)};
+    }
+
     platform::WindowHandle videoWindow() const
     {
         auto children = childrenOf(session.playerWindow());
@@ -118,6 +135,14 @@ protected:
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
         else
             EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
+        // The preview disappears first; the file is gone before the host hears the result and
+        // gets its input back.
+        const std::string closed = "closed " + std::to_string(result);
+        const std::string events = ::testing::PrintToString(session.hostEvents);
+        EXPECT_TRUE(happenedBefore(session.hostEvents, "window hidden", closed)) << events;
+        EXPECT_TRUE(happenedBefore(session.hostEvents, closed, "host enabled")) << events;
+        if (previewStarted)
+            EXPECT_TRUE(happenedBefore(session.hostEvents, "file deleted", closed)) << events;
     }
 
     void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})

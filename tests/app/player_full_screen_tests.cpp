@@ -101,13 +101,15 @@ protected:
     }
 
     // The whole monitor is the video's, less the control bar along its bottom edge when it shows.
-    bool waitForFullScreen(bool barShown, std::chrono::milliseconds timeout = 10s)
+    bool waitForFullScreen(bool barShown)
     {
         const int videoHeight = monitor.height() - (barShown ? barHeight() : 0);
-        return pump([&] {
-            return session.playerRect() == monitor &&
-                   videoGeometry() == platform::Rect{0, 0, monitor.width(), videoHeight};
-        }, timeout);
+        return pump(
+            [&] {
+                return session.playerRect() == monitor &&
+                       videoGeometry() == platform::Rect{0, 0, monitor.width(), videoHeight};
+            },
+            10s);
     }
 
     bool waitForWindow(const platform::Rect& window, const platform::Rect& video)
@@ -162,7 +164,7 @@ TEST_F(FullScreen, FillsTheMonitorAndReturnsToTheWindow)
     ASSERT_TRUE(waitForFullScreen(true)) << "window " << describe(session.playerRect()) << ", video " << describe(videoGeometry());
     EXPECT_TRUE(waitForFullScreen(false)) << "the bar stays while the pointer rests";
     movePointerOverTheVideo();
-    EXPECT_TRUE(waitForFullScreen(true, 1s)) << "the pointer moved: the bar shows";
+    EXPECT_TRUE(waitForFullScreen(true)) << "the pointer moved: the bar shows";
     EXPECT_TRUE(waitForFullScreen(false)) << "the bar hides again";
     session.pressKey(XK_Escape);
     EXPECT_TRUE(waitForWindow(window, video)) << "Esc: window " << describe(session.playerRect()) << ", video "

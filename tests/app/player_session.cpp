@@ -1,10 +1,13 @@
 #include "tests/app/player_session.h"
 
 #include "app/host_link.h"
+#include "platform/hung_window.h"
 #include "platform/posted_messages.h"
 #include "platform/window_placement.h"
+#include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 #include "tests/support/hang_watch.h"
+#include "tests/support/loop_settling.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/option.h"
 #include "toolkit/tab_layout.h"
@@ -42,6 +45,10 @@ namespace {
 
 std::function<void(const platform::PostedMessage&)> currentObserver;
 
+// Posted by the test to the host window when the player's window is destroyed, so that the
+// destruction joins the host's messages in the order the X server delivered them.
+constexpr platform::MessageId PlayerWindowGone = platform::WM_APP + 0x3F00;
+
 // Below the test runner's time-out for these programs, so that a hung case says where it hangs.
 [[maybe_unused]] const bool hangWatched = installHangWatch(std::chrono::seconds(100));
 
@@ -67,6 +74,11 @@ bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout)
     return done();
 }
 
+void settleHere()
+{
+    settle(currentObserver);
+}
+
 PlayerSession::PlayerSession() : host_(host::HostWindow::create()), hostWindow_(host_->handle())
 {
     // In the top left corner, so that the preview window centred over it stays clear of the
@@ -87,16 +99,53 @@ void PlayerSession::observe(const platform::PostedMessage& posted)
     const std::intptr_t wParam = posted.wParam;
     if (posted.window != hostWindow_)
         return;
+    if (message == PlayerWindowGone)
+        return noteHostEvent("window gone");
     if (onHostMessage)
         onHostMessage(posted);
-    if (message == WM_PLAYER_READY)
+    if (message == WM_PLAYER_READY) {
         playerWindow_ = platform::WindowHandle(wParam);
-    else if (message == WM_PLAYER_CLOSED)
+        const platform::WindowHandle host = hostWindow_;
+        toolkit::EventLoop::instance().watchForeignWindow(playerWindow_, [host] {
+            platform::postMessage(host, PlayerWindowGone, 0, 0);
+        });
+    } else if (message == WM_PLAYER_CLOSED) {
         closedResult = wParam;
-    else if (message == platform::WM_ENABLE)
+        noteHostEvent("closed " + std::to_string(wParam));
+    } else if (message == platform::WM_ENABLE) {
         enableMessages.push_back(wParam);
-    else if (message == WM_PREVIEW_VERDICT)
+        noteHostEvent(wParam ? "host enabled" : "host disabled");
+    } else if (message == WM_PREVIEW_VERDICT) {
         verdict.emplace(wParam, posted.lParam);
+        noteHostEvent("verdict " + std::to_string(wParam));
+    }
+}
+
+void PlayerSession::noteHostEvent(const std::string& event)
+{
+    if (preview_ && !fileDeletedNoted_ && !std::filesystem::exists(previewedFile())) {
+        fileDeletedNoted_ = true;
+        hostEvents.push_back("file deleted");
+    }
+    if (playerWindow_ != platform::NoWindow && !windowHiddenNoted_ && !isMapped(playerWindow_)) {
+        windowHiddenNoted_ = true;
+        hostEvents.push_back("window hidden");
+    }
+    hostEvents.push_back(event);
+}
+
+bool PlayerSession::playerCaughtUp() const
+{
+    XSync(platform::display(), False);
+    // Short pings, repeated, so that a window that goes meanwhile (the preview closing) ends the
+    // wait at once.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (playerWindow_ != platform::NoWindow && platform::isWindow(playerWindow_) &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (!platform::isHungWindow(playerWindow_, 100ms))
+            return true;
+    }
+    return false;
 }
 
 void PlayerSession::destroyHostWindow()
@@ -200,8 +249,7 @@ void PlayerSession::drag(const std::string& fromPlace, const std::string& toPlac
     for (int i = 1; i <= Steps; ++i) {
         XTestFakeMotionEvent(connection, -1, from.x + (to.x - from.x) * i / Steps, from.y + (to.y - from.y) * i / Steps,
                              CurrentTime);
-        XSync(connection, False);
-        pump([] { return false; }, 20ms);
+        playerCaughtUp();
     }
     XTestFakeButtonEvent(connection, 1, False, CurrentTime);
     XSync(connection, False);
@@ -258,8 +306,7 @@ void PlayerSession::movePointerAway()
     // once the server has taken every button up.
     pump(noButtonDown, 5s);
     XTestFakeMotionEvent(platform::display(), -1, 1279, 0, CurrentTime);
-    XSync(platform::display(), False);
-    pump([] { return false; }, 100ms);
+    playerCaughtUp();
 }
 
 ReferenceWindow::ReferenceWindow() : CXMLWnd("preview.xml")
@@ -269,7 +316,9 @@ ReferenceWindow::ReferenceWindow() : CXMLWnd("preview.xml")
     int screen = DefaultScreen(connection);
     XMoveWindow(connection, handle(), DisplayWidth(connection, screen) - clientRect().width(),
                 DisplayHeight(connection, screen) - clientRect().height());
-    pump([] { return false; }, 200ms);
+    // A window manager maps the window when it has framed it; it is drawn once it shows.
+    pump([this] { return isMapped(handle()); }, 20s);
+    settleHere();
 }
 
 void ReferenceWindow::showPage(int viewTab, int filePage)
@@ -278,7 +327,7 @@ void ReferenceWindow::showPage(int viewTab, int filePage)
     find<toolkit::TabLayout>("fileTab")->selectItem(filePage);
     const char* tabs[] = {"PreviewBtn", "DataHeadBtn", "FileInfoBtn"};
     find<toolkit::Option>(tabs[viewTab])->setSelected(true);
-    pump([] { return false; }, 200ms);
+    settleHere();
 }
 
 void ReferenceWindow::setTexts(const host::PreviewDescription& description)
@@ -293,7 +342,7 @@ void ReferenceWindow::setTexts(const host::PreviewDescription& description)
 void ReferenceWindow::setText(const char* control, const std::string& text)
 {
     findControl(control)->setText(text);
-    pump([] { return false; }, 100ms);
+    settleHere();
 }
 
 platform::Rect ReferenceWindow::controlRect(const char* control) const

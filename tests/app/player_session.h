@@ -37,6 +37,9 @@ Pixels grabScreen(const platform::Rect& rect);
 // The toolkit's event loop, which also decodes the messages posted to the host window, until
 // `done` holds or the time passes; returns done().
 bool pump(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+// The test process's own windows (the reference) have handled all that was sent so far and
+// repainted; the host's messages meanwhile are observed as in pump().
+void settleHere();
 
 class PlayerSession {
 public:
@@ -78,6 +81,16 @@ public:
     const host::PreviewDescription& description() const { return preview_->description; }
     const std::string& previewedFile() const { return preview_->copyPath(); }
 
+    // What the host saw of the preview's end, in the order it saw it, each as its message or
+    // the player window's destruction arrived (the X server keeps their order), with the state of
+    // the previewed file and of the window looked at then: "file deleted", "window hidden" (once
+    // each, before the message that found them so), "window gone", "host enabled", "host
+    // disabled", "closed N", "verdict C".
+    std::vector<std::string> hostEvents;
+    // The player has taken every event the X server made of what this test sent so far (it answers
+    // a ping in turn with its other events); false when it did not answer within a generous time.
+    bool playerCaughtUp() const;
+
     std::optional<std::intptr_t> closedResult;
     std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
     // The integrity verdict the player told: its class and the playable share in thousandths.
@@ -89,12 +102,15 @@ private:
     platform::Point screenPoint(const std::string& place) const;
     void movePointerAway();
     void observe(const platform::PostedMessage& posted);
+    void noteHostEvent(const std::string& event);
 
     std::unique_ptr<host::HostWindow> host_;
     platform::WindowHandle hostWindow_ = platform::NoWindow;
     std::optional<host::PreparedPreview> preview_;
     std::optional<host::ChildProcess> player_;
     platform::WindowHandle playerWindow_ = platform::NoWindow;
+    bool fileDeletedNoted_ = false;
+    bool windowHiddenNoted_ = false;
 };
 
 // The preview window's layout built in the test process at the bottom right of the screen: what

@@ -2,6 +2,7 @@
 
 #include "platform/window_placement.h"
 #include "platform/x11_connection.h"
+#include "tests/support/loop_settling.h"
 #include "toolkit/container.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/option.h"
@@ -63,13 +64,6 @@ inline bool pumpUntil(const std::function<bool()>& done)
 {
     toolkit::EventLoop::instance().run(done, {}, std::chrono::milliseconds(2000));
     return done();
-}
-
-// Lets the server and the loop handle everything sent so far.
-inline void settle()
-{
-    XSync(platform::display(), False);
-    toolkit::EventLoop::instance().run([] { return false; }, {}, std::chrono::milliseconds(50));
 }
 
 // Real pointer input through XTest, at screen positions.
