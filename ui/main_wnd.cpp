@@ -220,10 +220,15 @@ void CMainWnd::selectViewTab(ViewTab tab)
         endOverlay_->showWindow(preview);
 }
 
+// The loading page's ring turns for as long as the page shows: while the host has not yet sent
+// its start message, and while the file opens.
 void CMainWnd::selectFilePage(FilePage page)
 {
     fileTab_->selectItem(int(page));
-    loadingRing_.reset();
+    if (page != FilePage::Loading || !loadingRingControl_)
+        loadingRing_.reset();
+    else if (!loadingRing_)
+        loadingRing_ = std::make_unique<LoadingRing>(*loadingRingControl_);
 }
 
 bool CMainWnd::isPreviewTabShown() const
@@ -274,8 +279,6 @@ bool CMainWnd::beginOpen(bool audioDisplay)
     platform::WindowHandle window = handle();
     player_->beginOpen(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic,
                        [window] { platform::postMessage(window, WM_OPEN_FINISHED, 0, 0); });
-    if (fileTab_->currentIndex() == int(FilePage::Loading) && loadingRingControl_)
-        loadingRing_ = std::make_unique<LoadingRing>(*loadingRingControl_);
     return true;
 }
 

@@ -21,43 +21,9 @@ namespace {
 
 class SlowOpen : public PlayerEndToEnd {
 protected:
-    // The loading page's ring, in window coordinates (the control has no name: it is the page's
-    // one control with a picture).
-    platform::Rect ringRect() const
-    {
-        auto* page = dynamic_cast<toolkit::Container*>(
-            reference.find<toolkit::TabLayout>("fileTab")->children()[LoadingPage].get());
-        if (!page)
-            return {};
-        for (const auto& control : page->children()) {
-            if (!control->bkImage().isEmpty())
-                return control->rect();
-        }
-        return {};
-    }
-
-    // The loading page as the reference shows it, but for the ring, which turns: the page above
-    // and below it.
     bool waitForLoadingPage(std::chrono::milliseconds timeout)
     {
-        reference.showPage(0, LoadingPage);
-        const platform::Rect page = reference.controlRect("pageTab");
-        const platform::Rect ring = ringRect();
-        return pump(
-            [&] {
-                return looksLike(session, reference, {page.left, page.top, page.right, ring.top}) &&
-                       looksLike(session, reference, {page.left, ring.bottom, page.right, page.bottom});
-            },
-            timeout);
-    }
-
-    std::vector<std::uint32_t> ringPixels() const
-    {
-        const platform::Rect ring = ringRect();
-        const platform::Rect player = session.playerRect();
-        return grabScreen({player.left + ring.left, player.top + ring.top, player.left + ring.right,
-                           player.top + ring.bottom})
-            .rgb;
+        return pump([&] { return showsPage(LoadingPage); }, timeout);
     }
 };
 

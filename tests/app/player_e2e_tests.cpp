@@ -590,6 +590,18 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     fs::remove_all(pattern);
 }
 
+// The loading page's ring turns while the host has not yet sent its start message.
+TEST_F(PlayerEndToEnd, TheLoadingRingTurnsBeforeTheStartMessage)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    ASSERT_TRUE(waitForPage(LoadingPage));
+    const std::vector<std::uint32_t> ring = ringPixels();
+    EXPECT_TRUE(pump([&] { return ringPixels() != ring; }, 5s)) << "the ring stands still";
+    session.click("close");
+    expectPreviewEndedWith(0, false);
+}
+
 // A recovered file's name in a legacy encoding (GBK here) reaches the open and the deletion byte
 // for byte. Beside it lies the file its bytes would name had each undecodable one become U+FFFD:
 // that one is neither played nor deleted.
