@@ -2,6 +2,7 @@
 
 #include "platform/x11_connection.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <string>
@@ -27,6 +28,16 @@ void setWindowTitle(WindowHandle window, std::string_view title)
     std::string name(title);
     XStoreName(connection, window, name.c_str());
     XChangeProperty(connection, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+}
+
+void setWindowRole(WindowHandle window, std::string_view role)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    std::string name(role);
+    XChangeProperty(connection, window, atom("WM_WINDOW_ROLE"), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
 }
 

@@ -15,6 +15,10 @@ void setWindowClass(WindowHandle window, std::string_view className);
 // Stands for SetWindowText: WM_NAME and _NET_WM_NAME (UTF-8).
 void setWindowTitle(WindowHandle window, std::string_view title);
 
+// Has no Win32 counterpart: WM_WINDOW_ROLE, a name that stays while the title changes, by which
+// other clients find the window (findTopLevelWindowByRole).
+void setWindowRole(WindowHandle window, std::string_view role);
+
 // Stands for the system menu's close item: WM_PROTOCOLS lists WM_DELETE_WINDOW only, so a
 // window manager's close button asks the window instead of ending its connection.
 void acceptCloseRequests(WindowHandle window);

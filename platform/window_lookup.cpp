@@ -81,7 +81,11 @@ std::optional<std::string> windowTitle(Display* connection, Window window)
 
 }  // namespace
 
-WindowHandle findTopLevelWindow(std::string_view className, std::string_view title)
+namespace {
+
+// The first top-level window of the class whose text, as `textOf` reads it, is `text`.
+template <typename TextOf>
+WindowHandle findTopLevel(std::string_view className, std::string_view text, TextOf textOf)
 {
     Display* connection = threadDisplay();
     if (!connection)
@@ -95,11 +99,25 @@ WindowHandle findTopLevelWindow(std::string_view className, std::string_view tit
         auto foundClass = windowClass(connection, window);
         if (!foundClass || *foundClass != className)
             continue;
-        auto foundTitle = windowTitle(connection, window);
-        if (foundTitle && *foundTitle == title)
+        std::optional<std::string> found = textOf(connection, window);
+        if (found && *found == text)
             return window;
     }
     return NoWindow;
+}
+
+}  // namespace
+
+WindowHandle findTopLevelWindow(std::string_view className, std::string_view title)
+{
+    return findTopLevel(className, title, windowTitle);
+}
+
+WindowHandle findTopLevelWindowByRole(std::string_view className, std::string_view role)
+{
+    return findTopLevel(className, role, [](Display* connection, Window window) {
+        return readTextProperty(connection, window, atom("WM_WINDOW_ROLE"), XA_STRING);
+    });
 }
 
 }  // namespace movira::platform

@@ -12,4 +12,7 @@ namespace movira::platform {
 // else the root's children. NoWindow when there is none or no X server.
 WindowHandle findTopLevelWindow(std::string_view className, std::string_view title);
 
+// The same with the window's role (WM_WINDOW_ROLE) in the place of its title.
+WindowHandle findTopLevelWindowByRole(std::string_view className, std::string_view role);
+
 }  // namespace movira::platform

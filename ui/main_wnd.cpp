@@ -1,6 +1,7 @@
 #include "ui/main_wnd.h"
 
 #include "app/process_helpers.h"
+#include "app/single_instance_guard.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
 #include "platform/com_initialisation.h"
@@ -8,6 +9,7 @@
 #include "platform/file_services.h"
 #include "platform/posted_messages.h"
 #include "platform/text_encoding.h"
+#include "platform/window_identity.h"
 #include "platform/window_placement.h"
 #include "platform/window_registry.h"
 #include "platform/window_stacking.h"
@@ -122,6 +124,7 @@ void CMainWnd::initWindow()
     createVideoWindow();
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
+    nameWindow();
     reportWindow_ = handle();
     watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);
@@ -129,6 +132,16 @@ void CMainWnd::initWindow()
     // In front of the host, without staying above other windows.
     platform::setTopmost(handle(), true);
     platform::setTopmost(handle(), false);
+}
+
+// A task list and the window manager's title show the file's title, as the title line does (or its
+// name when the host gave no title); a second player finds the window by its role instead.
+void CMainWnd::nameWindow()
+{
+    platform::setWindowRole(handle(), PreviewWindowRole);
+    const std::u16string& title = request_.title_text_.empty() ? request_.file_name_ : request_.title_text_;
+    if (!title.empty())
+        platform::setWindowTitle(handle(), shown(title));
 }
 
 // When the host's process ends (or crashes) under the preview, nobody is left to decide about

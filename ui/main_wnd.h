@@ -81,6 +81,7 @@ private:
     // The controller's position callback, on whichever thread the engine reports from.
     static void reportPosition(void* window, PlayerReport kind, double position, double duration);
 
+    void nameWindow();
     void watchHost();
     void findControls();
     template <typename T = toolkit::Control>
@@ -121,7 +122,7 @@ private:
     std::unique_ptr<IntegrityDisplay> integrity_;
     bool integrityStarted_ = false;
     std::unique_ptr<FullScreenView> fullScreen_;
-    std::unique_ptr<LoadingRing> loadingRing_;  // while the file opens on the loading page
+    std::unique_ptr<LoadingRing> loadingRing_;  // while the loading page shows
     std::unique_ptr<ControlBar> bar_;
     std::unique_ptr<VideoPlacement> placement_;
     // This window's handle for the engine threads' reports; set before the controller exists.

@@ -590,6 +590,45 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     fs::remove_all(pattern);
 }
 
+// A window's UTF-8 property (the title a task list shows: _NET_WM_NAME); empty when it has none.
+std::string utf8Property(platform::WindowHandle window, const char* name)
+{
+    Display* connection = platform::display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(connection, window, XInternAtom(connection, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+// The task list and the window manager name the preview by the file's title, as its title line
+// does, whatever the script; the window keeps the role a second player finds it by.
+TEST_F(PlayerEndToEnd, TheWindowIsTitledWithTheFilesTitle)
+{
+    char pattern[] = "/tmp/movira-e2e-title-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path copy = fs::path(pattern) / "假日 视频.mp4";
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4", copy);
+    ASSERT_TRUE(session.startOn(copy.string()));
+    ASSERT_TRUE(session.waitReady());
+    const platform::WindowHandle window = session.playerWindow();
+    EXPECT_TRUE(pump([&] { return utf8Property(window, "_NET_WM_NAME") == "假日 视频.mp4"; }, 5s))
+        << "titled \"" << utf8Property(window, "_NET_WM_NAME") << "\"";
+    EXPECT_EQ(utf8Property(window, "WM_WINDOW_ROLE"), "MOVIRA_");
+    ASSERT_TRUE(waitForPage(LoadingPage));
+    session.click("close");
+    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitExit().has_value());
+    fs::remove_all(pattern);
+}
+
 // The loading page's ring turns while the host has not yet sent its start message.
 TEST_F(PlayerEndToEnd, TheLoadingRingTurnsBeforeTheStartMessage)
 {
