@@ -290,8 +290,8 @@ TEST_F(Keyboard, TabAndEnterSelectThePages)
     expectPreviewEndedWith(0);
 }
 
-// Down five times lowers the volume by half, M mutes and unmutes to that, Up five times brings
-// the full volume back.
+// Each Down lowers the volume by a step of 4 dB, the first one audibly; M mutes and unmutes to
+// the step it left; Up brings the full volume back.
 TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
@@ -308,10 +308,11 @@ TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
         double share;  // of the full volume
     };
     const VolumeStep steps[] = {
-        {"Down", XK_Down, 5, 0.53},
+        {"the first Down, 4 dB", XK_Down, 1, 0.63},
+        {"two more Down, 12 dB", XK_Down, 2, 0.25},
         {"M mutes", XK_m, 1, 0.0},
-        {"M unmutes", XK_m, 1, 0.53},
-        {"Up", XK_Up, 5, 1.0},
+        {"M unmutes", XK_m, 1, 0.25},
+        {"Up", XK_Up, 3, 1.0},
     };
     int level = *full;
     for (const VolumeStep& step : steps) {

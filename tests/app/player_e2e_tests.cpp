@@ -240,8 +240,9 @@ TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
 }
 
 
-// The volume slider scales what is played: dragged to 0 it mutes, to the middle it halves the
-// amplitude, and each wheel notch over it adds one of its 128 steps.
+// The volume slider scales what is played in steps of equal loudness: dragged to 0 it mutes, to
+// seven tenths it plays 12 dB down (a quarter of the amplitude), and each wheel notch over it
+// adds a step of 4 dB.
 TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
@@ -256,15 +257,15 @@ TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
     ASSERT_TRUE(muted.has_value()) << "the sound did not change";
     EXPECT_LT(*muted, *full / 50);
 
-    session.drag("volume@0", "volume@0.5");
-    std::optional<int> half = levelAfterAChangeFrom(*muted);
-    ASSERT_TRUE(half.has_value()) << "the sound did not change";
-    EXPECT_NEAR(double(*half) / *full, 0.5, 0.1);
+    session.drag("volume@0", "volume@0.7");
+    std::optional<int> quarter = levelAfterAChangeFrom(*muted);
+    ASSERT_TRUE(quarter.has_value()) << "the sound did not change";
+    EXPECT_NEAR(double(*quarter) / *full, 0.25, 0.05);
 
-    session.wheel("volume@0.5", 32);
-    std::optional<int> raised = levelAfterAChangeFrom(*half);
+    session.wheel("volume@0.7", 2);
+    std::optional<int> raised = levelAfterAChangeFrom(*quarter);
     ASSERT_TRUE(raised.has_value()) << "the sound did not change";
-    EXPECT_NEAR(double(*raised) / *full, 0.75, 0.1);
+    EXPECT_NEAR(double(*raised) / *full, 0.63, 0.08);
 
     session.click("close");
     expectPreviewEndedWith(0);
