@@ -24,11 +24,13 @@
 #include "ui/full_screen_view.h"
 #include "ui/loading_ring.h"
 #include "ui/integrity_display.h"
+#include "ui/integrity_text.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/player_messages.h"
 #include "ui/uf_video.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace movira {
 
@@ -129,6 +131,7 @@ void CMainWnd::initWindow()
     watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);
     fillLabels();
+    failReasonsLabel_->setText(failureReasons(UnplayableCause::NoCause, fileBytes()));
     // In front of the host, without staying above other windows.
     platform::setTopmost(handle(), true);
     platform::setTopmost(handle(), false);
@@ -166,6 +169,7 @@ void CMainWnd::findControls()
     fileInfoLabel_ = lookUp<toolkit::Label>(PreviewControl::FileInfoLabel);
     medioSetHor_ = lookUp(PreviewControl::MedioSetHor);
     failCauseLabel_ = lookUp<toolkit::Label>(PreviewControl::FailCauseLabel);
+    failReasonsLabel_ = lookUp<toolkit::Label>(PreviewControl::FailReasonsLabel);
     // The loading page's ring has no name: it is the one control of the page with a picture.
     if (auto* page = dynamic_cast<toolkit::Container*>(fileTab_->children()[int(FilePage::Loading)].get())) {
         for (const auto& control : page->children()) {
@@ -244,6 +248,16 @@ void CMainWnd::selectFilePage(FilePage page)
         loadingRing_ = std::make_unique<LoadingRing>(*loadingRingControl_);
 }
 
+// The size the host declared, or the file's own when it declared none.
+std::int64_t CMainWnd::fileBytes() const
+{
+    if (request_.file_alloc_size_ > 0)
+        return request_.file_alloc_size_;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(toAnsi(request_.file_path_name_), error);
+    return error ? 0 : std::int64_t(bytes);
+}
+
 bool CMainWnd::isPreviewTabShown() const
 {
     return pageTab_->currentIndex() == int(ViewTab::Preview);
@@ -269,7 +283,8 @@ void CMainWnd::startIntegrityCheck()
         return;
     integrityStarted_ = true;
     integrity_ = std::make_unique<IntegrityDisplay>(
-        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), &bar_->seekSlider(), failCauseLabel_},
+        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), &bar_->seekSlider(), failCauseLabel_,
+                                 failReasonsLabel_, fileBytes()},
         handle(), hostWindow_);
     integrity_->start(toAnsi(filePath_));
 }

@@ -110,6 +110,7 @@ private:
     void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;
+    std::int64_t fileBytes() const;
 
     const platform::WindowHandle hostWindow_;
     const std::u16string playerImageName_;
@@ -139,6 +140,7 @@ private:
     toolkit::Label* fileInfoLabel_ = nullptr;
     toolkit::Control* medioSetHor_ = nullptr;
     toolkit::Label* failCauseLabel_ = nullptr;
+    toolkit::Label* failReasonsLabel_ = nullptr;
 };
 
 }  // namespace movira

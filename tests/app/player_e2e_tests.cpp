@@ -310,11 +310,18 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 
 class DamagedPreview : public PlayerEndToEnd, public ::testing::WithParamInterface<const char*> {
 protected:
-    // The failed page, naming one of the causes the integrity check can find in a damaged file.
+    // The failed page, naming one of the causes the integrity check can find in a damaged file
+    // and the reasons that go with it.
     bool showsFailedPageWithDamageCause()
     {
-        for (const char* cause : {"检测结果：文件头已损坏", "检测结果：文件中没有音视频流", "检测结果：数据无法解码"}) {
+        const std::pair<const char*, const char*> causes[]{
+            {"检测结果：文件头已损坏", "文件格式不支持丨文件已损坏"},
+            {"检测结果：文件中没有音视频流", "文件格式不支持丨文件已损坏"},
+            {"检测结果：数据无法解码", "文件已损坏"},
+        };
+        for (auto [cause, reasons] : causes) {
             reference.setText("FailCauseLabel", cause);
+            reference.setText("FailReasonsLabel", reasons);
             if (showsPage(FailedPage))
                 return true;
         }
@@ -353,6 +360,8 @@ struct PageCase {
     int page;
     // What the integrity check names under the failure page's text.
     const char* failCause = "";
+    // The reasons the failure page offers: those of the cause, else those the file's size allows.
+    const char* failReasons = "文件格式不支持丨文件已损坏丨预览加载失败";
 };
 
 void PrintTo(const PageCase& c, std::ostream* out)
@@ -372,6 +381,7 @@ TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
         fs::remove(session.previewedFile());
     session.sendStart();
     reference.setText("FailCauseLabel", c.failCause);
+    reference.setText("FailReasonsLabel", c.failReasons);
     ASSERT_TRUE(waitForPage(c.page));
     // A repeated start message shows the same page again. The player handles what reaches its
     // window in order: once the data tab that a later click asks for shows, the repeated start
@@ -394,8 +404,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"LargestPlayedSize", "h264_aac.mp4", 2147483648, false, MediaPage},
                       PageCase{"OneByteTooLarge", "h264_aac.mp4", 2147483649, false, TooLargePage},
                       PageCase{"MissingFile", "h264_aac.mp4", {}, true, FailedPage},
-                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空"},
-                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏"}),
+                      PageCase{"MissingFileDeclaredOver30MB", "h264_aac.mp4", 30 * 1024 * 1024 + 1, true, FailedPage,
+                               "", "文件超过30M丨文件格式不支持丨文件已损坏丨预览加载失败"},
+                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空", "文件已损坏"},
+                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏",
+                               "文件格式不支持丨文件已损坏"},
+                      PageCase{"NotMediaDeclaredOver30MB", "random.bin", 40 * 1024 * 1024, false, FailedPage,
+                               "检测结果：文件头已损坏", "文件格式不支持丨文件已损坏"}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 // The window manager's close (Alt+F4): the engine stops, the windows go and the file is deleted
