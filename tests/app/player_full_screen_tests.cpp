@@ -144,7 +144,7 @@ protected:
         std::vector<platform::Rect> places;
         Pixels last;
         pump([&] {
-            if (barShows() != barShown)
+            if (int(places.size()) >= count || barShows() != barShown)
                 return true;
             Pixels now = grabScreen(area);
             if (now.rgb != last.rgb)
@@ -239,14 +239,14 @@ TEST_F(FullScreen, ThePictureKeepsItsSizeWhenTheBarShows)
     ASSERT_TRUE(waitForFullScreen(false));
     const std::vector<platform::Rect> alone = picturePlaces(3, false);
     ASSERT_EQ(alone.size(), 3u) << "no pictures without the bar";
-    ASSERT_GT(alone.front().width(), 0);
+    ASSERT_GT(alone.back().width(), 0);
     movePointerOverTheVideo();
     ASSERT_TRUE(pump([&] { return barShows(); }, 5s));
     // The first pictures after the bar shows are those a resized video would redraw.
     const std::vector<platform::Rect> underBar = picturePlaces(8, true);
     ASSERT_EQ(underBar.size(), 8u) << "no pictures under the bar";
     for (const platform::Rect& place : underBar)
-        EXPECT_EQ(describe(place), describe(alone.front())) << "without the bar the picture was there";
+        EXPECT_EQ(describe(place), describe(alone.back())) << "without the bar the picture was there";
     session.pressKey(XK_Escape);
     session.pressKey(XK_Escape);
     expectPreviewEndedWith(0);
