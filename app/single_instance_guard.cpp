@@ -15,7 +15,7 @@ namespace {
 
 void bringRunningPlayerForward()
 {
-    platform::WindowHandle window = platform::findTopLevelWindow(PreviewWindowClass, PreviewWindowTitle);
+    platform::WindowHandle window = platform::findTopLevelWindowByRole(PreviewWindowClass, PreviewWindowRole);
     if (window == platform::NoWindow || platform::isHungWindow(window))
         return;
     platform::postMessage(window, platform::WM_SYSCOMMAND, platform::SC_RESTORE, 0);

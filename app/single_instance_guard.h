@@ -15,8 +15,10 @@ public:
     static constexpr std::string_view InstanceName = "{921A10A9-81FD-472C-A972-AE330F09B148}\\Movira_";
 };
 
-// How a running player's preview window is found.
+// The preview window is created with this title, and keeps it as its role (WM_WINDOW_ROLE) once its
+// title names the previewed file: a running player's preview window is found by its class and role.
 inline constexpr std::string_view PreviewWindowClass = "XMLWnd";
 inline constexpr std::string_view PreviewWindowTitle = "MOVIRA_";
+inline constexpr std::string_view PreviewWindowRole = PreviewWindowTitle;
 
 }  // namespace movira

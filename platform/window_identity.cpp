@@ -59,6 +59,16 @@ std::optional<pid_t> windowProcess(WindowHandle window)
     return pid_t((*pid)[0]);
 }
 
+void setWindowRole(WindowHandle window, std::string_view role)
+{
+    Display* connection = threadDisplay();
+    if (!connection || window == NoWindow)
+        return;
+    std::string name(role);
+    XChangeProperty(connection, window, atom("WM_WINDOW_ROLE"), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+}
+
 void acceptCloseRequests(WindowHandle window)
 {
     Display* connection = threadDisplay();

@@ -26,6 +26,10 @@ void setWindowProcess(WindowHandle window);
 // (or is gone).
 std::optional<pid_t> windowProcess(WindowHandle window);
 
+// Has no Win32 counterpart: WM_WINDOW_ROLE, a name that stays while the title changes, by which
+// other clients find the window (findTopLevelWindowByRole).
+void setWindowRole(WindowHandle window, std::string_view role);
+
 // Stands for the system menu's close item: WM_PROTOCOLS lists WM_DELETE_WINDOW only, so a
 // window manager's close button asks the window instead of ending its connection.
 void acceptCloseRequests(WindowHandle window);

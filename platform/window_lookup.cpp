@@ -81,7 +81,12 @@ std::optional<std::string> windowTitle(Display* connection, Window window)
 
 }  // namespace
 
-std::vector<WindowHandle> findTopLevelWindows(std::string_view className, std::string_view title)
+namespace {
+
+// Every top-level window of the class whose text, as `textOf` reads it, is `text`, in the order of
+// the window manager's client list (else of the root's children).
+template <typename TextOf>
+std::vector<WindowHandle> findTopLevels(std::string_view className, std::string_view text, TextOf textOf)
 {
     std::vector<WindowHandle> found;
     Display* connection = threadDisplay();
@@ -96,17 +101,38 @@ std::vector<WindowHandle> findTopLevelWindows(std::string_view className, std::s
         auto foundClass = windowClass(connection, window);
         if (!foundClass || *foundClass != className)
             continue;
-        auto foundTitle = windowTitle(connection, window);
-        if (foundTitle && *foundTitle == title)
+        std::optional<std::string> foundText = textOf(connection, window);
+        if (foundText && *foundText == text)
             found.push_back(window);
     }
     return found;
 }
 
+std::optional<std::string> windowRole(Display* connection, Window window)
+{
+    return readTextProperty(connection, window, atom("WM_WINDOW_ROLE"), XA_STRING);
+}
+
+WindowHandle firstOf(const std::vector<WindowHandle>& found)
+{
+    return found.empty() ? NoWindow : found.front();
+}
+
+}  // namespace
+
+std::vector<WindowHandle> findTopLevelWindows(std::string_view className, std::string_view title)
+{
+    return findTopLevels(className, title, windowTitle);
+}
+
 WindowHandle findTopLevelWindow(std::string_view className, std::string_view title)
 {
-    std::vector<WindowHandle> found = findTopLevelWindows(className, title);
-    return found.empty() ? NoWindow : found.front();
+    return firstOf(findTopLevelWindows(className, title));
+}
+
+WindowHandle findTopLevelWindowByRole(std::string_view className, std::string_view role)
+{
+    return firstOf(findTopLevels(className, role, windowRole));
 }
 
 }  // namespace movira::platform

@@ -16,4 +16,7 @@ WindowHandle findTopLevelWindow(std::string_view className, std::string_view tit
 // Every such window, in the order findTopLevelWindow looks at them (EnumWindows with the same test).
 std::vector<WindowHandle> findTopLevelWindows(std::string_view className, std::string_view title);
 
+// The same with the window's role (WM_WINDOW_ROLE) in the place of its title.
+WindowHandle findTopLevelWindowByRole(std::string_view className, std::string_view role);
+
 }  // namespace movira::platform

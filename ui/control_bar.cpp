@@ -9,6 +9,7 @@
 #include "ui/clock_text.h"
 #include "ui/player_messages.h"
 #include "ui/preview_controls.h"
+#include "ui/volume_steps.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,9 +44,10 @@ ControlBar::ControlBar(toolkit::Window& window, const std::unique_ptr<PlayerCont
     timeLab_ = findPreviewControl<toolkit::Label>(window, PreviewControl::TimeLab);
     audioOnOff_ = findPreviewControl(window, PreviewControl::AudioOnOff);
     audioSlid_ = findPreviewControl<toolkit::Slider>(window, PreviewControl::AudioSlid);
-    audioSlid_->setMaxValue(VolumeMax);
-    audioSlid_->setValue(VolumeMax);
-    volumeBeforeMute_ = VolumeMax;
+    speakerImage_ = audioOnOff_->bkImage().file;
+    audioSlid_->setMaxValue(VolumeSteps);
+    audioSlid_->setValue(VolumeSteps);
+    volumeBeforeMute_ = VolumeSteps;
     bindControls();
     describeControls();
 }
@@ -58,7 +60,7 @@ void ControlBar::bindControls()
     speedUp_->onClick = [this] { perform(BarAction::SkipForward); };
     audioOnOff_->setClickable(true);
     audioOnOff_->onClick = [this] { perform(BarAction::Mute); };
-    audioSlid_->onValueChanged = [this](int volume) { setVolume(volume); };
+    audioSlid_->onValueChanged = [this](int step) { setVolume(step); };
 }
 
 // The tooltips name the keys that do the same; the seek slider's names the time under the pointer.
@@ -82,7 +84,6 @@ bool ControlBar::onKey(const platform::KeyStroke& key)
 
 void ControlBar::perform(BarAction action)
 {
-    const int volumeStep = VolumeMax / 10;
     switch (action) {
     case BarAction::PlayPause:
         // As a click on the play/pause button.
@@ -98,9 +99,9 @@ void ControlBar::perform(BarAction action)
     case BarAction::ToStart:
         return seekTo(0);
     case BarAction::VolumeUp:
-        return setVolume(std::min(audioSlid_->value() + volumeStep, VolumeMax));
+        return setVolume(std::min(audioSlid_->value() + 1, VolumeSteps));
     case BarAction::VolumeDown:
-        return setVolume(std::max(audioSlid_->value() - volumeStep, 0));
+        return setVolume(std::max(audioSlid_->value() - 1, 0));
     case BarAction::Mute:
         return toggleMute();
     case BarAction::FullScreen:
@@ -112,7 +113,7 @@ void ControlBar::startPlayback()
 {
     ended_ = false;
     player_->setPaused(Paused::No);
-    player_->setVolume(audioSlid_->value());
+    player_->setVolume(mixVolumeOfStep(audioSlid_->value()));
 }
 
 void ControlBar::playbackEnded()
@@ -173,11 +174,13 @@ void ControlBar::seekTo(int second)
     }
 }
 
-void ControlBar::setVolume(int volume)
+void ControlBar::setVolume(int step)
 {
-    audioSlid_->setValue(volume);
+    audioSlid_->setValue(step);
+    const int shown = audioSlid_->value();
+    audioOnOff_->setBkImage(shown == 0 ? MutedSpeakerImage : std::string_view(speakerImage_));
     if (player_)
-        player_->setVolume(audioSlid_->value());
+        player_->setVolume(mixVolumeOfStep(shown));
 }
 
 void ControlBar::toggleMute()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace movira {
 
@@ -23,11 +24,14 @@ class Window;
 inline constexpr double SkipSeconds = 30.0;
 // How far Left and Right jump.
 inline constexpr double ArrowSkipSeconds = 5.0;
+// The speaker's picture while the volume is off (muted, or the slider at 0).
+inline constexpr const char* MutedSpeakerImage = "preview/voice-mute.png";
 
 // The control bar under the video: play/pause, the skips, the seek slider, the clock, the speaker
-// and the volume slider, and the playback keys that do the same (PlaybackKeys, which the buttons'
-// tooltips name). It works the window's controller, which comes and goes with the preview, shows
-// the positions the engine reports and follows whether the playback reached its end.
+// (which shows when the sound is off) and the volume slider (in the steps of volume_steps.h), and
+// the playback keys that do the same (PlaybackKeys, which the buttons' tooltips name). It works the
+// window's controller, which comes and goes with the preview, shows the positions the engine
+// reports and follows whether the playback reached its end.
 class ControlBar {
 public:
     // What the bar asks of the window it sits in.
@@ -37,7 +41,7 @@ public:
         std::function<void()> toggleFullScreen;  // the full-screen key
     };
 
-    // Finds its controls in `window`'s layout and binds them; the volume starts at its maximum.
+    // Finds its controls in `window`'s layout and binds them; the volume starts at its top step.
     ControlBar(toolkit::Window& window, const std::unique_ptr<PlayerController>& player, WindowActions actions);
 
     // The file's playback starts (or starts again) at the bar's volume.
@@ -68,7 +72,8 @@ private:
     void onPlayPauseChanged();
     void skip(double seconds);
     void seekTo(int second);
-    void setVolume(int volume);
+    // Sets the volume slider to a step, the speaker's picture and the engine's volume to match.
+    void setVolume(int step);
     void toggleMute();
     void showPosition(std::int32_t second);
 
@@ -88,7 +93,8 @@ private:
     bool durationKnown_ = true;
     // What the playback did last as the bar saw it: reached the end (and not started again).
     bool ended_ = false;
-    int volumeBeforeMute_ = 0;
+    int volumeBeforeMute_ = 0;  // a step
+    std::string speakerImage_;  // the layout's, shown while the volume is on
 };
 
 }  // namespace movira

@@ -58,12 +58,11 @@ void FullScreenView::showBar(bool shown)
         changed_();
 }
 
+// The bar floats over the video rather than taking its place: a video shortened by the bar would
+// show the picture smaller each time the bar shows.
 toolkit::Rect FullScreenView::videoRect() const
 {
-    toolkit::Rect rect = window_.clientRect();
-    if (barShown_)
-        rect.bottom -= barHeight_;
-    return rect;
+    return window_.clientRect();
 }
 
 toolkit::Rect FullScreenView::overlayRect() const
@@ -71,10 +70,20 @@ toolkit::Rect FullScreenView::overlayRect() const
     return window_.clientRect();
 }
 
+std::optional<toolkit::Rect> FullScreenView::barRect() const
+{
+    return barShown_ ? std::optional(bottomEdge()) : std::nullopt;
+}
+
 void FullScreenView::placeBar()
 {
+    window_.showAlone(&bar_, bottomEdge());
+}
+
+toolkit::Rect FullScreenView::bottomEdge() const
+{
     const toolkit::Rect client = window_.clientRect();
-    window_.showAlone(&bar_, {client.left, client.bottom - barHeight_, client.right, client.bottom});
+    return {client.left, client.bottom - barHeight_, client.right, client.bottom};
 }
 
 }  // namespace movira

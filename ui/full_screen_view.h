@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace movira {
 
@@ -14,8 +15,8 @@ class Window;
 }  // namespace toolkit
 
 // The preview window's full-screen view, for as long as it exists: the window covers the monitor
-// it is on, the video fills it, and the control bar shows alone along its bottom edge while the
-// pointer moves, hiding after BarHideDelay without a move. Leaving puts the window back where it
+// it is on, the video fills it, and the control bar shows alone over the video's bottom edge while
+// the pointer moves, hiding after BarHideDelay without a move; the picture keeps its size. Leaving puts the window back where it
 // was, as large as it was.
 class FullScreenView {
 public:
@@ -33,15 +34,17 @@ public:
     void pointerMoved();
     bool isBarShown() const { return barShown_; }
 
-    // In the window's logical client coordinates: the video's place (all of the window, less the
-    // bar while it shows) and the end overlay's (all of it).
+    // In the window's logical client coordinates: the video's place and the end overlay's (both all
+    // of the window), and where the bar covers the video while it shows.
     toolkit::Rect videoRect() const;
     toolkit::Rect overlayRect() const;
+    std::optional<toolkit::Rect> barRect() const;
     // Puts the bar along the bottom edge of the window's present size.
     void placeBar();
 
 private:
     void showBar(bool shown);
+    toolkit::Rect bottomEdge() const;
 
     toolkit::Window& window_;
     toolkit::Control& bar_;

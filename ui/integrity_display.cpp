@@ -54,10 +54,18 @@ void IntegrityDisplay::update()
     if (report.stage == IntegrityStage::Checking)
         return;
     showMarks(report.verdict);
-    if (places_.failCause && report.verdict.cause != UnplayableCause::NoCause)
-        places_.failCause->setText("检测结果：" + unplayableCauseText(report.verdict.cause));
+    if (report.verdict.cause != UnplayableCause::NoCause)
+        showCause(report.verdict.cause);
     if (report.stage == IntegrityStage::Final)
         tellHost(report.verdict);
+}
+
+void IntegrityDisplay::showCause(UnplayableCause cause)
+{
+    if (places_.failCause)
+        places_.failCause->setText("检测结果：" + unplayableCauseText(cause));
+    if (places_.failReasons)
+        places_.failReasons->setText(failureReasons(cause, places_.fileBytes));
 }
 
 void IntegrityDisplay::showMarks(const IntegrityVerdict& verdict)

@@ -3,6 +3,7 @@
 #include "engine/integrity/integrity_scan.h"
 #include "platform/window_handle.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,7 @@ inline constexpr std::uint32_t IntegrityWarningColor = 0xFFE06000;
 
 // Checks the previewed file in the background and shows what it finds where the user looks: a
 // line above the host's text on the file-information tab, marks on the seek slider, the cause
-// on the failure page. Tells the host the final verdict once.
+// and the reasons that go with it on the failure page. Tells the host the final verdict once.
 class IntegrityDisplay {
 public:
     struct Places {
@@ -26,6 +27,8 @@ public:
         std::string hostFileInfo;  // the host's text, kept under the line
         toolkit::Slider* seek = nullptr;
         toolkit::Label* failCause = nullptr;
+        toolkit::Label* failReasons = nullptr;
+        std::int64_t fileBytes = 0;  // the size the failure page's reasons judge by
     };
 
     // `window` receives WM_INTEGRITY_REPORT; `host` the final verdict.
@@ -39,6 +42,7 @@ public:
     void update();
 
 private:
+    void showCause(UnplayableCause cause);
     void showMarks(const IntegrityVerdict& verdict);
     void tellHost(const IntegrityVerdict& verdict);
 

@@ -2,11 +2,63 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace movira {
 namespace {
 
 constexpr const char* Heading = "完整性：";
+
+// The reasons the failure page can give, in the order it lists them.
+enum FailureReason : unsigned {
+    OverSizeLimit = 1,
+    FormatUnsupported = 2,
+    Damaged = 4,
+    LoadFailed = 8,
+    AnyReason = 15,
+};
+
+constexpr std::pair<FailureReason, const char*> ReasonTexts[]{
+    {OverSizeLimit, "文件超过30M"},
+    {FormatUnsupported, "文件格式不支持"},
+    {Damaged, "文件已损坏"},
+    {LoadFailed, "预览加载失败"},
+};
+
+// What the failure page says of each cause the integrity pass finds, and which of the reasons
+// go with it. A cause missing here names nothing and leaves every possible reason.
+struct CauseText {
+    UnplayableCause cause;
+    const char* text;
+    unsigned reasons;
+};
+
+constexpr CauseText CauseTexts[]{
+    {UnplayableCause::Empty, "文件为空", Damaged},
+    {UnplayableCause::HeaderDestroyed, "文件头已损坏", FormatUnsupported | Damaged},
+    {UnplayableCause::NoMediaStream, "文件中没有音视频流", FormatUnsupported | Damaged},
+    {UnplayableCause::NoDecoder, "缺少该编码格式的解码器", FormatUnsupported},
+    {UnplayableCause::NothingDecodes, "数据无法解码", Damaged},
+};
+
+const CauseText* causeTextOf(UnplayableCause cause)
+{
+    for (const CauseText& entry : CauseTexts) {
+        if (entry.cause == cause)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::string reasonsLine(unsigned reasons)
+{
+    std::string line;
+    for (auto [reason, text] : ReasonTexts) {
+        if (reasons & reason)
+            line += (line.empty() ? "" : "丨") + std::string(text);
+    }
+    return line;
+}
 
 std::string percent(int permille)
 {
@@ -61,21 +113,15 @@ std::string formatMediaTime(int seconds)
 
 std::string unplayableCauseText(UnplayableCause cause)
 {
-    switch (cause) {
-    case UnplayableCause::NoCause:
-        return {};
-    case UnplayableCause::Empty:
-        return "文件为空";
-    case UnplayableCause::HeaderDestroyed:
-        return "文件头已损坏";
-    case UnplayableCause::NoMediaStream:
-        return "文件中没有音视频流";
-    case UnplayableCause::NoDecoder:
-        return "缺少该编码格式的解码器";
-    case UnplayableCause::NothingDecodes:
-        return "数据无法解码";
-    }
-    return {};
+    const CauseText* entry = causeTextOf(cause);
+    return entry ? entry->text : std::string();
+}
+
+std::string failureReasons(UnplayableCause cause, std::int64_t fileBytes)
+{
+    if (const CauseText* entry = causeTextOf(cause))
+        return reasonsLine(entry->reasons);
+    return reasonsLine(fileBytes > FailureSizeLimitBytes ? AnyReason : AnyReason & ~unsigned(OverSizeLimit));
 }
 
 std::string integrityLine(const IntegrityReport& report)

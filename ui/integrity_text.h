@@ -2,6 +2,7 @@
 
 #include "engine/integrity/integrity_scan.h"
 
+#include <cstdint>
 #include <string>
 
 namespace movira {
@@ -12,6 +13,14 @@ std::string integrityLine(const IntegrityReport& report);
 
 // Why nothing of the file plays, for the failure page; empty when there is no cause.
 std::string unplayableCauseText(UnplayableCause cause);
+
+// Files larger than this the failure page may blame on their size.
+inline constexpr std::int64_t FailureSizeLimitBytes = 30 * 1024 * 1024;
+
+// The failure page's line of reasons ("文件格式不支持丨文件已损坏丨预览加载失败"): those that go
+// with the cause the integrity pass found or, while none is known (NoCause), every possible one,
+// the size only for a file above FailureSizeLimitBytes.
+std::string failureReasons(UnplayableCause cause, std::int64_t fileBytes);
 
 // Media time as "mm:ss", or "h:mm:ss" from an hour on.
 std::string formatMediaTime(int seconds);

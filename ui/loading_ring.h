@@ -7,7 +7,8 @@ class Control;
 }  // namespace toolkit
 
 // Turns the loading page's ring for as long as it exists, one step at a time on the window
-// thread's timer, so the page shows that the window is alive while the file opens.
+// thread's timer, so the page shows that the window is alive while it waits for the host's start
+// and while the file opens.
 class LoadingRing {
 public:
     explicit LoadingRing(toolkit::Control& ring);

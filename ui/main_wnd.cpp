@@ -1,6 +1,7 @@
 #include "ui/main_wnd.h"
 
 #include "app/process_helpers.h"
+#include "app/single_instance_guard.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
 #include "platform/com_initialisation.h"
@@ -8,6 +9,7 @@
 #include "platform/file_services.h"
 #include "platform/posted_messages.h"
 #include "platform/text_encoding.h"
+#include "platform/window_identity.h"
 #include "platform/window_placement.h"
 #include "platform/window_registry.h"
 #include "platform/window_stacking.h"
@@ -22,11 +24,13 @@
 #include "ui/full_screen_view.h"
 #include "ui/loading_ring.h"
 #include "ui/integrity_display.h"
+#include "ui/integrity_text.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/player_messages.h"
 #include "ui/uf_video.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace movira {
 
@@ -122,13 +126,25 @@ void CMainWnd::initWindow()
     createVideoWindow();
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
+    nameWindow();
     reportWindow_ = handle();
     watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);
     fillLabels();
+    failReasonsLabel_->setText(failureReasons(UnplayableCause::NoCause, fileBytes()));
     // In front of the host, without staying above other windows.
     platform::setTopmost(handle(), true);
     platform::setTopmost(handle(), false);
+}
+
+// A task list and the window manager's title show the file's title, as the title line does (or its
+// name when the host gave no title); a second player finds the window by its role instead.
+void CMainWnd::nameWindow()
+{
+    platform::setWindowRole(handle(), PreviewWindowRole);
+    const std::u16string& title = request_.title_text_.empty() ? request_.file_name_ : request_.title_text_;
+    if (!title.empty())
+        platform::setWindowTitle(handle(), shown(title));
 }
 
 // When the host's process ends (or crashes) under the preview, nobody is left to decide about
@@ -153,6 +169,7 @@ void CMainWnd::findControls()
     fileInfoLabel_ = lookUp<toolkit::Label>(PreviewControl::FileInfoLabel);
     medioSetHor_ = lookUp(PreviewControl::MedioSetHor);
     failCauseLabel_ = lookUp<toolkit::Label>(PreviewControl::FailCauseLabel);
+    failReasonsLabel_ = lookUp<toolkit::Label>(PreviewControl::FailReasonsLabel);
     // The loading page's ring has no name: it is the one control of the page with a picture.
     if (auto* page = dynamic_cast<toolkit::Container*>(fileTab_->children()[int(FilePage::Loading)].get())) {
         for (const auto& control : page->children()) {
@@ -220,10 +237,25 @@ void CMainWnd::selectViewTab(ViewTab tab)
         endOverlay_->showWindow(preview);
 }
 
+// The loading page's ring turns for as long as the page shows: while the host has not yet sent
+// its start message, and while the file opens.
 void CMainWnd::selectFilePage(FilePage page)
 {
     fileTab_->selectItem(int(page));
-    loadingRing_.reset();
+    if (page != FilePage::Loading || !loadingRingControl_)
+        loadingRing_.reset();
+    else if (!loadingRing_)
+        loadingRing_ = std::make_unique<LoadingRing>(*loadingRingControl_);
+}
+
+// The size the host declared, or the file's own when it declared none.
+std::int64_t CMainWnd::fileBytes() const
+{
+    if (request_.file_alloc_size_ > 0)
+        return request_.file_alloc_size_;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(toAnsi(request_.file_path_name_), error);
+    return error ? 0 : std::int64_t(bytes);
 }
 
 bool CMainWnd::isPreviewTabShown() const
@@ -251,7 +283,8 @@ void CMainWnd::startIntegrityCheck()
         return;
     integrityStarted_ = true;
     integrity_ = std::make_unique<IntegrityDisplay>(
-        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), &bar_->seekSlider(), failCauseLabel_},
+        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), &bar_->seekSlider(), failCauseLabel_,
+                                 failReasonsLabel_, fileBytes()},
         handle(), hostWindow_);
     integrity_->start(toAnsi(filePath_));
 }
@@ -274,8 +307,6 @@ bool CMainWnd::beginOpen(bool audioDisplay)
     platform::WindowHandle window = handle();
     player_->beginOpen(toAnsi(filePath_), audioDisplay ? DisplayMode::Waveform : DisplayMode::Automatic,
                        [window] { platform::postMessage(window, WM_OPEN_FINISHED, 0, 0); });
-    if (fileTab_->currentIndex() == int(FilePage::Loading) && loadingRingControl_)
-        loadingRing_ = std::make_unique<LoadingRing>(*loadingRingControl_);
     return true;
 }
 

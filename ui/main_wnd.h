@@ -81,6 +81,7 @@ private:
     // The controller's position callback, on whichever thread the engine reports from.
     static void reportPosition(void* window, PlayerReport kind, double position, double duration);
 
+    void nameWindow();
     void watchHost();
     void findControls();
     template <typename T = toolkit::Control>
@@ -109,6 +110,7 @@ private:
     void startIntegrityCheck();
     void deletePreviewedFile();
     bool isPreviewTabShown() const;
+    std::int64_t fileBytes() const;
 
     const platform::WindowHandle hostWindow_;
     const std::u16string playerImageName_;
@@ -121,7 +123,7 @@ private:
     std::unique_ptr<IntegrityDisplay> integrity_;
     bool integrityStarted_ = false;
     std::unique_ptr<FullScreenView> fullScreen_;
-    std::unique_ptr<LoadingRing> loadingRing_;  // while the file opens on the loading page
+    std::unique_ptr<LoadingRing> loadingRing_;  // while the loading page shows
     std::unique_ptr<ControlBar> bar_;
     std::unique_ptr<VideoPlacement> placement_;
     // This window's handle for the engine threads' reports; set before the controller exists.
@@ -138,6 +140,7 @@ private:
     toolkit::Label* fileInfoLabel_ = nullptr;
     toolkit::Control* medioSetHor_ = nullptr;
     toolkit::Label* failCauseLabel_ = nullptr;
+    toolkit::Label* failReasonsLabel_ = nullptr;
 };
 
 }  // namespace movira

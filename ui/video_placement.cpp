@@ -1,6 +1,7 @@
 #include "ui/video_placement.h"
 
 #include "platform/window_placement.h"
+#include "platform/window_region.h"
 #include "ui/full_screen_view.h"
 #include "ui/preview_controls.h"
 
@@ -51,7 +52,9 @@ void VideoPlacement::placeVideo(const Placed& placed)
 {
     if (!placed.video)
         return;
-    const toolkit::Rect pixels = toPixels(videoRect(placed), window_.scale());
+    const toolkit::Rect video = videoRect(placed);
+    applyRegion(placed, video);
+    const toolkit::Rect pixels = toPixels(video, window_.scale());
     if (pixels == videoPixels_)
         return;
     const bool resized = pixels.width() != videoPixels_.width() || pixels.height() != videoPixels_.height();
@@ -59,6 +62,17 @@ void VideoPlacement::placeVideo(const Placed& placed)
     platform::moveWindow(placed.video->handle(), pixels);
     if (resized)
         resized_();
+}
+
+void VideoPlacement::applyRegion(const Placed& placed, const toolkit::Rect& video)
+{
+    std::optional<toolkit::Rect> region;
+    if (const auto bar = placed.fullScreen ? placed.fullScreen->barRect() : std::nullopt)
+        region = toPixels({0, 0, video.width(), bar->top - video.top}, window_.scale());
+    if (region == regionPixels_)
+        return;
+    regionPixels_ = region;
+    platform::setWindowRegion(placed.video->handle(), region);
 }
 
 }  // namespace movira

@@ -4,6 +4,7 @@
 #include "ui/media_area.h"
 
 #include <functional>
+#include <optional>
 
 namespace movira {
 
@@ -15,8 +16,10 @@ class Window;
 }  // namespace toolkit
 
 // Where the preview window's video window and end-of-playback overlay go: over the media page's
-// video area, or across the full-screen view. Keeps the video window's last place, so that the
-// engine hears of a new size only when there is one.
+// video area, or across the full-screen view, where the video window leaves out the part the
+// control bar covers while it shows (its region), so that the bar drawn by the preview window
+// under it is seen. Keeps the video window's last place, so that the engine hears of a new size
+// only when there is one.
 class VideoPlacement {
 public:
     // The windows that are placed; any may be absent.
@@ -40,6 +43,8 @@ private:
     // In logical client coordinates.
     toolkit::Rect videoRect(const Placed& placed) const;
     toolkit::Rect overlayRect(const Placed& placed) const;
+    // Gives the video window the region it shows at `video` (logical client coordinates).
+    void applyRegion(const Placed& placed, const toolkit::Rect& video);
 
     toolkit::Window& window_;
     const std::function<void()> resized_;
@@ -48,6 +53,7 @@ private:
     const toolkit::Control* bar_ = nullptr;
     const toolkit::Control* recoverStrip_ = nullptr;
     toolkit::Rect videoPixels_;  // where the video window was put last, in pixels
+    std::optional<toolkit::Rect> regionPixels_;  // the part of it shown, when not all
 };
 
 }  // namespace movira

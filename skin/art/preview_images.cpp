@@ -96,15 +96,30 @@ void drawSkip(Canvas& canvas, bool forward) {
 }
 
 // A 12 by 10 speaker with two sound waves.
-void drawVoice(Canvas& canvas) {
-    cairo_t* cr = canvas.context();
+void drawSpeaker(cairo_t* cr) {
     setColour(cr, palette::Glyph);
     polygon(cr, {{0.5, 3.5}, {3, 3.5}, {6.25, 0.75}, {6.25, 9.25}, {3, 6.5}, {0.5, 6.5}});
     cairo_fill(cr);
+}
+
+void drawVoice(Canvas& canvas) {
+    cairo_t* cr = canvas.context();
+    drawSpeaker(cr);
     for (const double radius : {2.4, 4.6}) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 6.25, 5, radius, -0.28 * Pi, 0.28 * Pi);
     }
+    strokeRound(cr, 1.1);
+}
+
+// The speaker without its sound waves, a cross in their place: the sound is off.
+void drawVoiceMuted(Canvas& canvas) {
+    cairo_t* cr = canvas.context();
+    drawSpeaker(cr);
+    cairo_move_to(cr, 8, 3);
+    cairo_line_to(cr, 11.5, 6.5);
+    cairo_move_to(cr, 11.5, 3);
+    cairo_line_to(cr, 8, 6.5);
     strokeRound(cr, 1.1);
 }
 
@@ -178,6 +193,7 @@ constexpr auto Images = std::to_array<SkinImage>({
     {"preview/prog.png", 8, 4, [](Canvas& c) { fillBand(c, palette::Accent); }},
     {"preview/dot.png", 4, 4, drawThumb},
     {"preview/voice.png", 12, 10, drawVoice},
+    {"preview/voice-mute.png", 12, 10, drawVoiceMuted},
     {"preview/recoverBtn-n.png", 120, 36, [](Canvas& c) { drawRecoverButton(c, ButtonState::Normal); }},
     {"preview/recoverBtn-h.png", 120, 36, [](Canvas& c) { drawRecoverButton(c, ButtonState::Hot); }},
     {"preview/preview_failed.png", 181, 118, drawFailedPicture},

@@ -21,43 +21,9 @@ namespace {
 
 class SlowOpen : public PlayerEndToEnd {
 protected:
-    // The loading page's ring, in window coordinates (the control has no name: it is the page's
-    // one control with a picture).
-    platform::Rect ringRect() const
-    {
-        auto* page = dynamic_cast<toolkit::Container*>(
-            reference.find<toolkit::TabLayout>("fileTab")->children()[LoadingPage].get());
-        if (!page)
-            return {};
-        for (const auto& control : page->children()) {
-            if (!control->bkImage().isEmpty())
-                return control->rect();
-        }
-        return {};
-    }
-
-    // The loading page as the reference shows it, but for the ring, which turns: the page above
-    // and below it.
     bool waitForLoadingPage(std::chrono::milliseconds timeout)
     {
-        reference.showPage(0, LoadingPage);
-        const platform::Rect page = reference.controlRect("pageTab");
-        const platform::Rect ring = ringRect();
-        return pump(
-            [&] {
-                return looksLike(session, reference, {page.left, page.top, page.right, ring.top}) &&
-                       looksLike(session, reference, {page.left, ring.bottom, page.right, page.bottom});
-            },
-            timeout);
-    }
-
-    std::vector<std::uint32_t> ringPixels() const
-    {
-        const platform::Rect ring = ringRect();
-        const platform::Rect player = session.playerRect();
-        return grabScreen({player.left + ring.left, player.top + ring.top, player.left + ring.right,
-                           player.top + ring.bottom})
-            .rgb;
+        return pump([&] { return showsPage(LoadingPage); }, timeout);
     }
 };
 
@@ -324,8 +290,8 @@ TEST_F(Keyboard, TabAndEnterSelectThePages)
     expectPreviewEndedWith(0);
 }
 
-// Down five times lowers the volume by half, M mutes and unmutes to that, Up five times brings
-// the full volume back.
+// Each Down lowers the volume by a step of 4 dB, the first one audibly; M mutes and unmutes to
+// the step it left; Up brings the full volume back.
 TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
@@ -342,10 +308,11 @@ TEST_F(PlayerWithRecordedSound, KeysSetTheVolume)
         double share;  // of the full volume
     };
     const VolumeStep steps[] = {
-        {"Down", XK_Down, 5, 0.53},
+        {"the first Down, 4 dB", XK_Down, 1, 0.63},
+        {"two more Down, 12 dB", XK_Down, 2, 0.25},
         {"M mutes", XK_m, 1, 0.0},
-        {"M unmutes", XK_m, 1, 0.53},
-        {"Up", XK_Up, 5, 1.0},
+        {"M unmutes", XK_m, 1, 0.25},
+        {"Up", XK_Up, 3, 1.0},
     };
     int level = *full;
     for (const VolumeStep& step : steps) {

@@ -235,8 +235,9 @@ TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
 }
 
 
-// The volume slider scales what is played: dragged to 0 it mutes, to the middle it halves the
-// amplitude, and each wheel notch over it adds one of its 128 steps.
+// The volume slider scales what is played in steps of equal loudness: dragged to 0 it mutes, to
+// seven tenths it plays 12 dB down (a quarter of the amplitude), and each wheel notch over it
+// adds a step of 4 dB.
 TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
@@ -251,15 +252,15 @@ TEST_F(PlayerWithRecordedSound, TheVolumeSliderScalesTheSound)
     ASSERT_TRUE(muted.has_value()) << "the sound did not change";
     EXPECT_LT(*muted, *full / 50);
 
-    session.drag("volume@0", "volume@0.5");
-    std::optional<int> half = levelAfterAChangeFrom(*muted);
-    ASSERT_TRUE(half.has_value()) << "the sound did not change";
-    EXPECT_NEAR(double(*half) / *full, 0.5, 0.1);
+    session.drag("volume@0", "volume@0.7");
+    std::optional<int> quarter = levelAfterAChangeFrom(*muted);
+    ASSERT_TRUE(quarter.has_value()) << "the sound did not change";
+    EXPECT_NEAR(double(*quarter) / *full, 0.25, 0.05);
 
-    session.wheel("volume@0.5", 32);
-    std::optional<int> raised = levelAfterAChangeFrom(*half);
+    session.wheel("volume@0.7", 2);
+    std::optional<int> raised = levelAfterAChangeFrom(*quarter);
     ASSERT_TRUE(raised.has_value()) << "the sound did not change";
-    EXPECT_NEAR(double(*raised) / *full, 0.75, 0.1);
+    EXPECT_NEAR(double(*raised) / *full, 0.63, 0.08);
 
     session.click("close");
     expectPreviewEndedWith(0);
@@ -307,6 +308,8 @@ struct DamageCase {
     int page;
     std::intptr_t verdictClass;  // 0 complete, 1 damaged, 2 cut short, 3 unplayable
     const char* failCause = "";
+    // The reasons the failure page offers with that cause.
+    const char* failReasons = "";
 };
 
 void PrintTo(const DamageCase& c, std::ostream* out)
@@ -326,6 +329,7 @@ TEST_P(DamagedPreview, ShowsItsPageTellsTheHostItsVerdictOnceAndCloseDeletesTheF
     ASSERT_TRUE(session.waitReady());
     session.sendStart();
     reference.setText("FailCauseLabel", c.failCause);
+    reference.setText("FailReasonsLabel", c.failReasons);
     EXPECT_TRUE(waitForPage(c.page));
     ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
     EXPECT_EQ(session.verdict->first, c.verdictClass);
@@ -343,9 +347,10 @@ INSTANTIATE_TEST_SUITE_P(Sample, DamagedPreview,
                                            DamageCase{"audio_only.head4k.mp3", MediaPage, 1},
                                            DamageCase{"audio_only.cut50.mp3", MediaPage, 2},
                                            // The index of this MP4 is at its end: without it nothing can be found.
-                                           DamageCase{"h264_aac.cut50.mp4", FailedPage, 3, "检测结果：文件头已损坏"},
+                                           DamageCase{"h264_aac.cut50.mp4", FailedPage, 3, "检测结果：文件头已损坏",
+                                                      "文件格式不支持丨文件已损坏"},
                                            DamageCase{"video_audio_subs.head4k.mkv", FailedPage, 3,
-                                                      "检测结果：文件头已损坏"}),
+                                                      "检测结果：文件头已损坏", "文件格式不支持丨文件已损坏"}),
                          [](const ::testing::TestParamInfo<DamageCase>& param) {
                              std::string name = param.param.media;
                              std::replace(name.begin(), name.end(), '.', '_');
@@ -360,6 +365,8 @@ struct PageCase {
     int page;
     // What the integrity check names under the failure page's text.
     const char* failCause = "";
+    // The reasons the failure page offers: those of the cause, else those the file's size allows.
+    const char* failReasons = "文件格式不支持丨文件已损坏丨预览加载失败";
 };
 
 void PrintTo(const PageCase& c, std::ostream* out)
@@ -379,6 +386,7 @@ TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
         fs::remove(session.previewedFile());
     session.sendStart();
     reference.setText("FailCauseLabel", c.failCause);
+    reference.setText("FailReasonsLabel", c.failReasons);
     ASSERT_TRUE(waitForPage(c.page));
     // A repeated start message shows the same page again. The player handles what reaches its
     // window in order: once the data tab that a later click asks for shows, the repeated start
@@ -401,8 +409,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"LargestPlayedSize", "h264_aac.mp4", 2147483648, false, MediaPage},
                       PageCase{"OneByteTooLarge", "h264_aac.mp4", 2147483649, false, TooLargePage},
                       PageCase{"MissingFile", "h264_aac.mp4", {}, true, FailedPage},
-                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空"},
-                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏"}),
+                      PageCase{"MissingFileDeclaredOver30MB", "h264_aac.mp4", 30 * 1024 * 1024 + 1, true, FailedPage,
+                               "", "文件超过30M丨文件格式不支持丨文件已损坏丨预览加载失败"},
+                      PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空", "文件已损坏"},
+                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏",
+                               "文件格式不支持丨文件已损坏"},
+                      PageCase{"NotMediaDeclaredOver30MB", "random.bin", 40 * 1024 * 1024, false, FailedPage,
+                               "检测结果：文件头已损坏", "文件格式不支持丨文件已损坏"}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 // The window manager's close (Alt+F4): the engine stops, the windows go and the file is deleted
@@ -591,6 +604,57 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesACopyNamedInChineseWithBlanks)
     session.click("close");
     expectPreviewEndedWith(0);
     fs::remove_all(pattern);
+}
+
+// A window's UTF-8 property (the title a task list shows: _NET_WM_NAME); empty when it has none.
+std::string utf8Property(platform::WindowHandle window, const char* name)
+{
+    Display* connection = platform::display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(connection, window, XInternAtom(connection, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+// The task list and the window manager name the preview by the file's title, as its title line
+// does, whatever the script; the window keeps the role a second player finds it by.
+TEST_F(PlayerEndToEnd, TheWindowIsTitledWithTheFilesTitle)
+{
+    char pattern[] = "/tmp/movira-e2e-title-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path copy = fs::path(pattern) / "假日 视频.mp4";
+    fs::copy_file(fs::path(MOVIRA_TEST_MEDIA_DIR) / "h264_aac.mp4", copy);
+    ASSERT_TRUE(session.startOn(copy.string()));
+    ASSERT_TRUE(session.waitReady());
+    const platform::WindowHandle window = session.playerWindow();
+    EXPECT_TRUE(pump([&] { return utf8Property(window, "_NET_WM_NAME") == "假日 视频.mp4"; }, 5s))
+        << "titled \"" << utf8Property(window, "_NET_WM_NAME") << "\"";
+    EXPECT_EQ(utf8Property(window, "WM_WINDOW_ROLE"), "MOVIRA_");
+    ASSERT_TRUE(waitForPage(LoadingPage));
+    session.click("close");
+    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitExit().has_value());
+    fs::remove_all(pattern);
+}
+
+// The loading page's ring turns while the host has not yet sent its start message.
+TEST_F(PlayerEndToEnd, TheLoadingRingTurnsBeforeTheStartMessage)
+{
+    ASSERT_TRUE(session.start("h264_aac.mp4"));
+    ASSERT_TRUE(session.waitReady());
+    ASSERT_TRUE(waitForPage(LoadingPage));
+    const std::vector<std::uint32_t> ring = ringPixels();
+    EXPECT_TRUE(pump([&] { return ringPixels() != ring; }, 5s)) << "the ring stands still";
+    session.click("close");
+    expectPreviewEndedWith(0, false);
 }
 
 // A recovered file's name in a legacy encoding (GBK here) reaches the open and the deletion byte

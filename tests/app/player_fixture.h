@@ -8,6 +8,8 @@
 
 #include "platform/window_placement.h"
 #include "platform/x11_connection.h"
+#include "toolkit/container.h"
+#include "toolkit/tab_layout.h"
 #include "ui/skin_package_loader.h"
 
 #include <X11/Xlib.h>
@@ -72,12 +74,44 @@ protected:
         loadSkinPackage();
     }
 
-    // The player shows `page` of its file pages: the whole page area for the static pages, the
-    // recover strip for the media page (the rest of it is video and a moving control bar).
+    // The player shows `page` of its file pages: the whole page area for the static pages but for
+    // the loading page's ring, which turns; the recover strip for the media page (the rest of it
+    // is video and a moving control bar).
     bool showsPage(int page)
     {
         reference.showPage(0, page);
-        return looksLike(session, reference, reference.controlRect(page == MediaPage ? "MedioRecLayout" : "fileTab"));
+        if (page == MediaPage)
+            return looksLike(session, reference, reference.controlRect("MedioRecLayout"));
+        const platform::Rect area = reference.controlRect("fileTab");
+        if (page != LoadingPage)
+            return looksLike(session, reference, area);
+        const platform::Rect ring = ringRect();
+        return looksLike(session, reference, {area.left, area.top, area.right, ring.top}) &&
+               looksLike(session, reference, {area.left, ring.bottom, area.right, area.bottom});
+    }
+
+    // The loading page's ring, in window coordinates (the control has no name: it is the page's
+    // one control with a picture).
+    platform::Rect ringRect() const
+    {
+        auto* page = dynamic_cast<toolkit::Container*>(
+            reference.find<toolkit::TabLayout>("fileTab")->children()[LoadingPage].get());
+        if (!page)
+            return {};
+        for (const auto& control : page->children()) {
+            if (!control->bkImage().isEmpty())
+                return control->rect();
+        }
+        return {};
+    }
+
+    std::vector<std::uint32_t> ringPixels() const
+    {
+        const platform::Rect ring = ringRect();
+        const platform::Rect player = session.playerRect();
+        return grabScreen({player.left + ring.left, player.top + ring.top, player.left + ring.right,
+                           player.top + ring.bottom})
+            .rgb;
     }
 
     bool waitForPage(int page)

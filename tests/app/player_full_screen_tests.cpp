@@ -9,6 +9,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace movira::test {
@@ -100,16 +101,58 @@ protected:
         return video == platform::NoWindow ? platform::Rect{} : geometry(video);
     }
 
-    // The whole monitor is the video's, less the control bar along its bottom edge when it shows.
+    // The whole monitor is the video's, with the control bar over its bottom edge when it shows.
     bool waitForFullScreen(bool barShown)
     {
-        const int videoHeight = monitor.height() - (barShown ? barHeight() : 0);
-        return pump(
-            [&] {
-                return session.playerRect() == monitor &&
-                       videoGeometry() == platform::Rect{0, 0, monitor.width(), videoHeight};
-            },
-            10s);
+        return pump([&] {
+            return session.playerRect() == monitor &&
+                   videoGeometry() == platform::Rect{0, 0, monitor.width(), monitor.height()} &&
+                   barShows() == barShown;
+        }, 10s);
+    }
+
+    // The bar's background shows across the monitor just below the bar's top edge, above its
+    // controls.
+    bool barShows() const
+    {
+        constexpr std::uint32_t BarBackground = 0xDCDCDC;
+        const int row = monitor.bottom - barHeight() + 2;
+        const Pixels pixels = grabScreen({monitor.left, row, monitor.right, row + 1});
+        const auto count = std::count(pixels.rgb.begin(), pixels.rgb.end(), BarBackground);
+        return count > monitor.width() * 8 / 10;
+    }
+
+    // Where the picture shows above the bar's place: the bounds of what is not black.
+    platform::Rect pictureRect(const Pixels& pixels) const
+    {
+        platform::Rect bounds{pixels.rect.right, pixels.rect.bottom, pixels.rect.left, pixels.rect.top};
+        for (int y = pixels.rect.top; y < pixels.rect.bottom; ++y)
+            for (int x = pixels.rect.left; x < pixels.rect.right; ++x) {
+                const std::uint32_t p = pixels.at(x, y);
+                if ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) > 48)
+                    bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                              std::max(bounds.bottom, y + 1)};
+            }
+        return bounds.left < bounds.right ? bounds : platform::Rect{};
+    }
+
+    // The places of the picture on the next `count` pictures the screen shows (each one unlike the
+    // one before), while the bar shows or not as asked; fewer when the bar changes or pictures stop.
+    std::vector<platform::Rect> picturePlaces(int count, bool barShown) const
+    {
+        const platform::Rect area{monitor.left, monitor.top, monitor.right, monitor.bottom - barHeight()};
+        std::vector<platform::Rect> places;
+        Pixels last;
+        pump([&] {
+            if (int(places.size()) >= count || barShows() != barShown)
+                return true;
+            Pixels now = grabScreen(area);
+            if (now.rgb != last.rgb)
+                places.push_back(pictureRect(now));
+            last = std::move(now);
+            return int(places.size()) >= count;
+        }, 5s);
+        return places;
     }
 
     bool waitForWindow(const platform::Rect& window, const platform::Rect& video)
@@ -149,7 +192,7 @@ TEST_F(FullScreen, TheTestScreenHasTwoMonitors)
     EXPECT_EQ(SplitScreen::monitors().size(), 2u) << "the full-screen cases need a second monitor";
 }
 
-// F fills the monitor the window is on; the bar shows along its bottom edge, hides when the
+// F fills the monitor the window is on; the bar shows over its bottom edge, hides when the
 // pointer rests, shows again when it moves; Esc brings the window back exactly as it was. F and
 // a double-click on the video do the same both ways.
 TEST_F(FullScreen, FillsTheMonitorAndReturnsToTheWindow)
@@ -181,6 +224,30 @@ TEST_F(FullScreen, FillsTheMonitorAndReturnsToTheWindow)
     doubleClickTheVideo();
     EXPECT_TRUE(waitForWindow(window, video)) << "a double-click returns";
 
+    session.pressKey(XK_Escape);
+    expectPreviewEndedWith(0);
+}
+
+// The bar floats over the picture: the picture keeps its size and place when the bar shows.
+TEST_F(FullScreen, ThePictureKeepsItsSizeWhenTheBarShows)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
+    monitor = split.holding(session.playerRect());
+    session.focusPlayer();
+    session.pressKey(XK_f);
+    ASSERT_TRUE(waitForFullScreen(true));
+    ASSERT_TRUE(waitForFullScreen(false));
+    const std::vector<platform::Rect> alone = picturePlaces(3, false);
+    ASSERT_EQ(alone.size(), 3u) << "no pictures without the bar";
+    ASSERT_GT(alone.back().width(), 0);
+    movePointerOverTheVideo();
+    ASSERT_TRUE(pump([&] { return barShows(); }, 5s));
+    // The first pictures after the bar shows are those a resized video would redraw.
+    const std::vector<platform::Rect> underBar = picturePlaces(8, true);
+    ASSERT_EQ(underBar.size(), 8u) << "no pictures under the bar";
+    for (const platform::Rect& place : underBar)
+        EXPECT_EQ(describe(place), describe(alone.back())) << "without the bar the picture was there";
+    session.pressKey(XK_Escape);
     session.pressKey(XK_Escape);
     expectPreviewEndedWith(0);
 }

@@ -74,3 +74,23 @@ TEST(WindowLookupTitle, VanishedWindowIsNotFound)
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose title names a file is still found by its role, and only by the whole role.
+TEST(WindowLookupRole, FindsTheRoleWhateverTheTitle)
+{
+    ForeignClient client;
+    Window titled = client.createWindow("XMLWnd", "MOVIRA_");
+    Window window = client.createWindow("XMLWnd", "holiday.mp4 [0.7KB]");
+    const std::string role = "MOVIRA_";
+    XChangeProperty(client.get(), window, XInternAtom(client.get(), "WM_WINDOW_ROLE", False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(role.data()), int(role.size()));
+    XSync(client.get(), False);
+    EXPECT_EQ(findTopLevelWindowByRole("XMLWnd", "MOVIRA_"), window);
+    EXPECT_NE(findTopLevelWindowByRole("XMLWnd", "MOVIRA_"), titled);
+    EXPECT_EQ(findTopLevelWindowByRole("XMLWnd", "MOVIRA"), NoWindow);
+    EXPECT_EQ(findTopLevelWindowByRole("Vestorin", "MOVIRA_"), NoWindow);
+}
+
+}  // namespace

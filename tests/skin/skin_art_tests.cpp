@@ -47,6 +47,7 @@ constexpr ExpectedImage ExpectedImages[] = {
     {"preview/prog.png", 8, 4},
     {"preview/dot.png", 4, 4},
     {"preview/voice.png", 12, 10},
+    {"preview/voice-mute.png", 12, 10},
     {"preview/recoverBtn-n.png", 120, 36},
     {"preview/recoverBtn-h.png", 120, 36},
     {"preview/preview_failed.png", 181, 118},

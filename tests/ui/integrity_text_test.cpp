@@ -35,5 +35,32 @@ TEST(IntegrityText, LinesInTheSkinsLanguage)
     EXPECT_EQ(integrityLine({IntegrityStage::Refining, 70, complete}), "完整性：可完整播放（细查中 7%）");
 }
 
+// The failure page names what the integrity pass found and only the reasons that can apply: the
+// size only for a file over 30 MB, and once a cause is known, the reasons of that cause.
+TEST(IntegrityText, TheFailurePagesCauseAndReasons)
+{
+    struct Case {
+        UnplayableCause cause;
+        std::int64_t fileBytes;
+        const char* causeText;
+        const char* reasons;
+    };
+    const std::int64_t Limit = 30 * 1024 * 1024;
+    const Case cases[] = {
+        {UnplayableCause::NoCause, 13'800'000, "", "文件格式不支持丨文件已损坏丨预览加载失败"},
+        {UnplayableCause::NoCause, Limit, "", "文件格式不支持丨文件已损坏丨预览加载失败"},
+        {UnplayableCause::NoCause, Limit + 1, "", "文件超过30M丨文件格式不支持丨文件已损坏丨预览加载失败"},
+        {UnplayableCause::Empty, 0, "文件为空", "文件已损坏"},
+        {UnplayableCause::HeaderDestroyed, Limit + 1, "文件头已损坏", "文件格式不支持丨文件已损坏"},
+        {UnplayableCause::NoMediaStream, 1000, "文件中没有音视频流", "文件格式不支持丨文件已损坏"},
+        {UnplayableCause::NoDecoder, 1000, "缺少该编码格式的解码器", "文件格式不支持"},
+        {UnplayableCause::NothingDecodes, 1000, "数据无法解码", "文件已损坏"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unplayableCauseText(c.cause), c.causeText) << int(c.cause);
+        EXPECT_EQ(failureReasons(c.cause, c.fileBytes), c.reasons) << int(c.cause) << ", " << c.fileBytes << " bytes";
+    }
+}
+
 }  // namespace
 }  // namespace movira

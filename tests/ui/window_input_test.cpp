@@ -10,6 +10,7 @@
 #include "engine/player/player_controller.h"
 #include "ui/control_bar.h"
 #include "ui/skin_package_loader.h"
+#include "ui/volume_steps.h"
 
 
 namespace movira {
@@ -189,16 +190,37 @@ TEST_F(MainWindowInput, TheControlBarNamesItsKeysAndWorksTheVolumeWithoutAPlayer
     EXPECT_EQ(control("audioSlid").tooltip(), "音量 (↑ ↓)");
 
     auto& volume = *window.find<toolkit::Slider>("audioSlid");
-    EXPECT_EQ(volume.value(), VolumeMax);
+    EXPECT_EQ(volume.maxValue(), VolumeSteps);
+    EXPECT_EQ(volume.value(), VolumeSteps);
     EXPECT_TRUE(bar.onKey({platform::VK_DOWN}));
-    EXPECT_EQ(volume.value(), VolumeMax - VolumeMax / 10);
+    EXPECT_EQ(volume.value(), VolumeSteps - 1);
     test::clickAt(at("audioOnOff"));
     EXPECT_EQ(volume.value(), 0);
     EXPECT_TRUE(bar.onKey({'M'}));
-    EXPECT_EQ(volume.value(), VolumeMax - VolumeMax / 10);
+    EXPECT_EQ(volume.value(), VolumeSteps - 1);
     EXPECT_FALSE(bar.onKey({platform::VK_END}));
     test::clickAt(at("playPauseOpt"));
     EXPECT_TRUE(window.find<toolkit::Option>("playPauseOpt")->isSelected());
+}
+
+// The speaker shows a muted speaker while the sound is off, by its click, M or the slider at 0,
+// and the layout's speaker again once it is on.
+TEST_F(MainWindowInput, TheSpeakerShowsWhenTheSoundIsOff)
+{
+    const std::unique_ptr<PlayerController> noPlayer;
+    ControlBar bar(window, noPlayer, {});
+    const toolkit::Control& speaker = control("audioOnOff");
+    const std::string sounding = speaker.bkImage().file;
+    EXPECT_EQ(sounding, "preview/voice.png");
+    test::clickAt(at("audioOnOff"));
+    EXPECT_EQ(speaker.bkImage().file, MutedSpeakerImage);
+    EXPECT_TRUE(bar.onKey({'M'}));
+    EXPECT_EQ(speaker.bkImage().file, sounding);
+    for (int step = VolumeSteps; step > 0; --step)
+        EXPECT_TRUE(bar.onKey({platform::VK_DOWN}));
+    EXPECT_EQ(speaker.bkImage().file, MutedSpeakerImage) << "the slider at 0";
+    EXPECT_TRUE(bar.onKey({platform::VK_UP}));
+    EXPECT_EQ(speaker.bkImage().file, sounding);
 }
 
 // The mapped top-level window whose name is `name`, if there is one.

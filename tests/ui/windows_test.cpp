@@ -1,11 +1,13 @@
-// The preview windows' arithmetic: the clock text, the media area's rectangles and the playback
-// keys.
+// The preview windows' arithmetic: the clock text, the media area's rectangles, the playback
+// keys and the volume's steps.
 #include "ui/clock_text.h"
 #include "ui/media_area.h"
 #include "ui/playback_keys.h"
+#include "ui/volume_steps.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 namespace movira {
@@ -99,6 +101,21 @@ TEST(PlaybackKeys, TooltipsNameTheKeysOfTheirActions)
     EXPECT_EQ(tooltipWithKeys("前进 30 秒", {BarAction::SkipForward}), "前进 30 秒 (Shift+→, PageUp)");
     EXPECT_EQ(tooltipWithKeys("静音", {BarAction::Mute}), "静音 (M)");
     EXPECT_EQ(tooltipWithKeys("音量", {BarAction::VolumeUp, BarAction::VolumeDown}), "音量 (↑ ↓)");
+}
+
+// Each step of the volume is 4 dB below the one above it, down to -36 dB, then off; the engine's
+// mixing volume runs 0..128.
+TEST(VolumeSteps, EachStepIsFourDecibelsQuieterThenOff)
+{
+    const int mixVolumes[] = {0, 2, 3, 5, 8, 13, 20, 32, 51, 81, 128};
+    ASSERT_EQ(std::size(mixVolumes), size_t(VolumeSteps + 1));
+    for (int step = 0; step <= VolumeSteps; ++step)
+        EXPECT_EQ(mixVolumeOfStep(step), mixVolumes[step]) << "step " << step;
+    EXPECT_EQ(mixVolumeOfStep(-1), 0);
+    EXPECT_EQ(mixVolumeOfStep(VolumeSteps + 1), 128);
+    // Every step down is heard, the first one from full volume too (a linear tenth was -0.9 dB).
+    for (int step = 2; step <= VolumeSteps; ++step)
+        EXPECT_GE(20 * std::log10(double(mixVolumes[step]) / mixVolumes[step - 1]), 2.0) << "step " << step;
 }
 
 }  // namespace
