@@ -88,6 +88,14 @@ void printLoopFilterSkip(const std::string& path)
                 skip.pictures);
 }
 
+void printByThread(const char* when, const std::map<std::string, double>& rates)
+{
+    std::printf("    %s, per second by thread:", when);
+    for (const auto& [name, rate] : rates)
+        std::printf(" %s %.1f;", name.c_str(), rate);
+    std::printf("\n");
+}
+
 void printSeeksAndSync(const PlaybackFigures& playback)
 {
     std::printf("  seek to first new picture drawn: median %.1f ms, max %.1f ms over %zu seeks:",
@@ -104,6 +112,7 @@ void printSeeksAndSync(const PlaybackFigures& playback)
                 "second paused\n",
                 playback.wakeupsPerSecond, playback.wakeupsPerSecond / FramesPerSecond,
                 playback.pausedWakeupsPerSecond);
+    printByThread("paused", playback.pausedWakeupsByThread);
     std::printf("  CPU while paused: %.2f %% of a core over 5 s (target <= 0.5 %%); peak resident memory after the "
                 "seeks %.1f MiB\n",
                 playback.pausedCpuShare * 100.0, playback.peakResidentAfterSeeksMiB);
@@ -122,6 +131,7 @@ void measureFile(const std::string& path, const char* label, bool anchor)
                 playback.ended ? "ended" : "DID NOT END", playback.playedSeconds, cpuPerSecond, steadyPerSecond,
                 playback.drawnPictures, expected, playback.latePictures, playback.firstPictureMs,
                 playback.peakResidentMiB);
+    printByThread("wake-ups in steady playback", playback.steadyWakeupsByThread);
     const FloorResult decode = measureFloor(path, FloorStage::Decode, OutputWidth, OutputHeight);
     const FloorResult scaled = measureFloor(path, FloorStage::ScaledOverlay, OutputWidth, OutputHeight);
     printFloor("decoding", decode, steadyPerSecond);

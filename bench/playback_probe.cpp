@@ -49,6 +49,17 @@ struct PlayerUsage {
     }
 };
 
+// Per second between two readings of threadWakeups(), for the threads alive at both.
+std::map<std::string, double> wakeupRates(const std::map<std::string, long>& before,
+                                          const std::map<std::string, long>& after, double seconds)
+{
+    std::map<std::string, double> rates;
+    for (const auto& [name, count] : after)
+        if (auto earlier = before.find(name); earlier != before.end() && seconds > 0)
+            rates[name] = double(count - earlier->second) / seconds;
+    return rates;
+}
+
 int drawnCount(const PlayerController& player)
 {
     return player.readings().picturesDrawn;
@@ -67,6 +78,8 @@ void playToTheEnd(PlayerController& player, const EndWatch& watch, PlaybackFigur
 {
     std::optional<PlayerUsage> steadyFrom;
     double steadyStart = 0;
+    std::map<std::string, long> threadsAtSteadyStart;
+    bool threadsCounted = false;
     while (!watch.ended && wallSeconds() - start < GiveUpSeconds) {
         std::this_thread::sleep_for(20ms);
         if (wallSeconds() - start < SteadyAfterSeconds)
@@ -74,6 +87,13 @@ void playToTheEnd(PlayerController& player, const EndWatch& watch, PlaybackFigur
         if (!steadyFrom) {
             steadyFrom = PlayerUsage::now();
             steadyStart = wallSeconds();
+            threadsAtSteadyStart = threadWakeups();
+        }
+        // A second before the end, while every thread of the playback still runs.
+        if (!threadsCounted && watch.duration > 0 && wallSeconds() - start >= watch.duration - 1.0) {
+            figures.steadyWakeupsByThread =
+                wakeupRates(threadsAtSteadyStart, threadWakeups(), wallSeconds() - steadyStart);
+            threadsCounted = true;
         }
         const PlaybackReadings now = player.readings();
         const double difference = now.audioClock - now.videoClock;
@@ -111,10 +131,12 @@ void measurePause(PlayerController& player, PlaybackFigures& figures)
     player.setPaused(Paused::Yes);
     std::this_thread::sleep_for(500ms);  // what was in flight settles
     const PlayerUsage before = PlayerUsage::now();
+    const std::map<std::string, long> threadsBefore = threadWakeups();
     const double start = wallSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(PausedSeconds));
     const PlayerUsage after = PlayerUsage::now();
     const double seconds = wallSeconds() - start;
+    figures.pausedWakeupsByThread = wakeupRates(threadsBefore, threadWakeups(), seconds);
     figures.pausedCpuShare = (after.cpu - before.cpu) / seconds;
     figures.pausedWakeupsPerSecond = double(after.wakeups - before.wakeups) / seconds;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,13 @@ struct PlaybackFigures {
     double steadyCpuSeconds = 0.0; // CPU time from a few seconds in to the end report
     double steadySeconds = 0.0;    // wall time of the same span
     std::vector<double> audioMinusVideoMs;  // sampled once playback is steady
+    // Steady playback's voluntary context switches per second, by thread name.
+    std::map<std::string, double> steadyWakeupsByThread;
     // With seeks only:
     std::vector<double> seekMs;     // request to the first picture of the new position drawn
     double pausedCpuShare = -1.0;   // share of one core used over 5 s paused
     double pausedWakeupsPerSecond = -1.0;
+    std::map<std::string, double> pausedWakeupsByThread;
     double peakResidentAfterSeeksMiB = 0.0;
 };
 

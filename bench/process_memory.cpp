@@ -1,5 +1,6 @@
 #include "bench/process_memory.h"
 
+#include <dirent.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -38,6 +39,29 @@ std::optional<double> processCpuSeconds(pid_t pid)
     if (!fields)
         return std::nullopt;
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+std::map<std::string, long> threadWakeups()
+{
+    std::map<std::string, long> wakeups;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return wakeups;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::ifstream comm(task + "/comm");
+        std::getline(comm, name);
+        std::ifstream status(task + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                wakeups[name] += std::stol(line.substr(24));
+    }
+    closedir(tasks);
+    return wakeups;
 }
 
 void resetResidentPeak()

@@ -190,6 +190,8 @@ FloorResult measureFloor(const std::string& path, FloorStage stage, int width, i
             return;
         while (ok && avcodec_receive_frame(codec, frame.get()) >= 0) {
             if (isVideo) {
+                if (result.pictures == 0)
+                    result.firstPictureCpuSeconds = cpuSeconds() - cpuBefore;
                 ok = pictures.take(*frame);
                 ++result.pictures;
             } else {

@@ -14,6 +14,8 @@ enum class FloorStage {
 
 struct FloorResult {
     double cpuSeconds = 0.0;
+    // From the start to the first picture out of the decoder: what no player can show it before.
+    double firstPictureCpuSeconds = 0.0;
     int pictures = 0;
     bool ok = false;
 };

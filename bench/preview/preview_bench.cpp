@@ -268,6 +268,7 @@ void printSummary(const char* name, const std::vector<double>& values, double ta
 struct FileFloors {
     double decode = NAN;
     double scaledOverlay = NAN;
+    double firstPictureMs = NAN;  // decoding up to the first picture
 };
 
 FileFloors measureFloors(const std::string& media, double mediaSeconds)
@@ -276,7 +277,8 @@ FileFloors measureFloors(const std::string& media, double mediaSeconds)
     const FloorResult decode = measureFloor(media, FloorStage::Decode, OutputWidth, OutputHeight);
     const FloorResult scaled = measureFloor(media, FloorStage::ScaledOverlay, OutputWidth, OutputHeight);
     unsetenv("SDL_VIDEODRIVER");
-    return {decode.ok ? decode.cpuSeconds / mediaSeconds : NAN, scaled.ok ? scaled.cpuSeconds / mediaSeconds : NAN};
+    return {decode.ok ? decode.cpuSeconds / mediaSeconds : NAN, scaled.ok ? scaled.cpuSeconds / mediaSeconds : NAN,
+            decode.ok ? decode.firstPictureCpuSeconds * 1000 : NAN};
 }
 
 void printRun(int run, const RunFigures& figures)
@@ -335,10 +337,11 @@ void printFile(const BenchFile& file, const FileRuns& runs, const FileFloors& fl
     std::snprintf(note, sizeof note, "; read back with %d ms pauses, the watching took %.0f %% of a CPU",
                   watchIntervalMs, summarise(runs.watchShares).median * 100);
     printSummary("start message to first visible picture", runs.pictures, FirstPictureTargetMs, note);
-    if (large)
-        printSummary("launch to first visible picture", runs.launchToPictures, LargeLaunchToPictureTargetMs, "");
-    else
-        printSummary("launch to first visible picture", runs.launchToPictures, NAN, "");
+    char floorNote[96];
+    std::snprintf(floorNote, sizeof floorNote, "; floor: decoding up to the first picture on one thread %.1f ms",
+                  floors.firstPictureMs);
+    printSummary("launch to first visible picture", runs.launchToPictures, large ? LargeLaunchToPictureTargetMs : NAN,
+                 floorNote);
     const double wholeFloor = floors.decode * file.seconds;
     printRange("whole preview, the integrity pass included", runs.whole, "CPU s", 2);
     std::printf("; floors: decoding %.2f, decoding + scaled overlay %.2f CPU s; whole / decoding = %.2f\n", wholeFloor,

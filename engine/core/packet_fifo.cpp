@@ -97,7 +97,8 @@ int PacketFifo::get(AVPacket* packet, int* serial, std::atomic<bool>* busy)
         av_packet_move_ref(packet, &node.packet);
         nodes_.pop_front();
     }
-    signalRoom();
+    if (packetCount_ <= roomMark_)
+        signalRoom();
     return 1;
 }
 

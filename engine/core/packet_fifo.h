@@ -3,6 +3,7 @@
 #include "engine/core/av_headers.h"
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -30,7 +31,8 @@ bool isFlushMarker(const AVPacket& packet);
 class PacketFifo {
 public:
     // roomSignal, when given, is notified whenever room is made (a packet taken, the queue flushed)
-    // or the queue is aborted, so that a producer of several queues can wait for room in any.
+    // or the queue is aborted, so that a producer of several queues can wait for room in any. A
+    // producer that needs room only below some level says so with wakeProducerAt.
     explicit PacketFifo(WakeSignal* roomSignal = nullptr) : roomSignal_(roomSignal) {}
     ~PacketFifo();
     PacketFifo(const PacketFifo&) = delete;
@@ -56,6 +58,11 @@ public:
     void clearAbort();
     // Wakes a waiting consumer so that it looks at the abort request again.
     void wake();
+    // From now on a packet taken notifies the room signal only when it leaves `packets` or fewer
+    // (every take notifies it again after wakeProducerAlways): a producer that rests until then is
+    // not woken at every packet. Flushes and aborts always notify it.
+    void wakeProducerAt(int packets) { roomMark_ = packets; }
+    void wakeProducerAlways() { roomMark_ = INT_MAX; }
 
     // Read without the lock by the reader's room test, the end-of-file drain and the audio output;
     // they tolerate a stale value.
@@ -82,6 +89,7 @@ private:
     void signalRoom();
 
     WakeSignal* const roomSignal_;
+    std::atomic<int> roomMark_{INT_MAX};
 
     std::mutex mutex_;
     std::condition_variable condition_;

@@ -36,33 +36,50 @@ bool takesPackets(const PacketFifo& queue, int streamIndex, const AVStream* stre
     return streamIndex >= 0 && !queue.isAborted() && !isCoverPicture(stream);
 }
 
-bool isSupplied(const PacketFifo& queue, int streamIndex, const AVStream* stream = nullptr)
+bool isSupplied(const PacketFifo& queue, int streamIndex, const AVStream* stream, int packets)
 {
-    return !takesPackets(queue, streamIndex, stream) || queue.packetCount() > MinQueuePackets;
+    return !takesPackets(queue, streamIndex, stream) || queue.packetCount() > packets;
 }
 
-// With no stream left to take packets there is nothing to rest for: the reader reads on to the end.
-bool queuesAreFull(const PlaybackState& playback)
+// Whether the queues hold more than MaxQueueBytes, or every stream's more than `packets`. With no
+// stream left to take packets there is nothing to rest for: the reader reads on to the end.
+bool queuesAreFull(const PlaybackState& playback, int packets)
 {
     const bool anyTaker = takesPackets(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
                           || takesPackets(playback.audioQueue, playback.audioStreamIndex)
                           || takesPackets(playback.subtitleQueue, playback.subtitleStreamIndex);
     return anyTaker
            && (queuedBytes(playback) > MaxQueueBytes
-               || (isSupplied(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
-                   && isSupplied(playback.audioQueue, playback.audioStreamIndex)
-                   && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex)));
+               || (isSupplied(playback.videoQueue, playback.videoStreamIndex, playback.video.stream, packets)
+                   && isSupplied(playback.audioQueue, playback.audioStreamIndex, nullptr, packets)
+                   && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex, nullptr, packets)));
+}
+
+// The decoders wake the resting reader only when a queue falls to MinQueuePackets, unless the
+// byte bound holds it, which any packet taken may lift.
+void markRoomWanted(PlaybackState& playback)
+{
+    const bool byBytes = queuedBytes(playback) > MaxQueueBytes;
+    for (PacketFifo* queue : {&playback.videoQueue, &playback.audioQueue, &playback.subtitleQueue}) {
+        if (byBytes)
+            queue->wakeProducerAlways();
+        else
+            queue->wakeProducerAt(MinQueuePackets);
+    }
 }
 
 // Waits until `done` holds or a request needs the reader: an abort, a seek or a change of pause.
+// While playing it looks again now and then for the audio stall watch; paused, nothing stalls.
 template <typename Done>
 void waitUntil(PlaybackState& playback, Done done)
 {
-    playback.wake.waitFor(
-        [&] {
-            return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.inputPaused;
-        },
-        StallCheckPeriod);
+    auto ready = [&] {
+        return done() || playback.abortRequest || playback.seekRequest || playback.paused != playback.inputPaused;
+    };
+    if (playback.inputPaused)
+        playback.wake.wait(ready);
+    else
+        playback.wake.waitFor(ready, StallCheckPeriod);
 }
 
 void followPause(PlaybackState& playback)
@@ -169,8 +186,9 @@ void readLoop(PlaybackState& playback, SyncState& sync, int& buffering)
             eof = false;
         }
         giveUpStalledAudio(playback, audioWatch);
-        if (buffering < 1 && queuesAreFull(playback)) {
-            waitUntil(playback, [&] { return !queuesAreFull(playback); });
+        if (buffering < 1 && queuesAreFull(playback, MinQueuePackets + RefillPackets)) {
+            markRoomWanted(playback);
+            waitUntil(playback, [&] { return !queuesAreFull(playback, MinQueuePackets); });
             continue;
         }
         if (eof) {

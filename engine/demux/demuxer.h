@@ -9,10 +9,13 @@ namespace movira {
 class PlaybackState;
 class SyncState;
 
-// Read-ahead bounds: the reader rests when the queues hold more than MaxQueueBytes together, or
-// when every stream's queue holds more than MinQueuePackets.
+// Read-ahead bounds: the reader reads while the queues hold no more than MaxQueueBytes together and
+// some stream's queue holds MinQueuePackets or fewer. Once it reads, it reads on until every queue
+// holds more than MinQueuePackets + RefillPackets (or the bytes are reached), so that it wakes once
+// for a run of packets rather than once for each packet a decoder takes.
 inline constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 inline constexpr int MinQueuePackets = 5;
+inline constexpr int RefillPackets = 8;
 
 // The worker's body: reads the opened input into the three packet queues, carrying out pause and
 // seek requests, until the abort request, the end of the file or a lasting input failure. After

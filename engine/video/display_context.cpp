@@ -47,6 +47,8 @@ int DisplayContext::openSurface(const PictureSlot* slot)
     surface.width = surface.surface->w;
     surface.height = surface.surface->h;
     surface.reopen = false;
+    // Nothing is drawn on the new surface yet: the next picture draws its border.
+    surface.lastPictureRect = {};
     return 1;
 }
 

@@ -24,7 +24,7 @@ struct DisplaySurface {
     int width = 0;                    // size of the surface last obtained
     int height = 0;
     SDL_Surface* surface = nullptr;   // owned by SDL
-    DisplayRect lastPictureRect;      // where the last picture went
+    DisplayRect lastPictureRect;      // where the last picture went; empty on a new surface
     const PictureSlot* lastPicture = nullptr;  // the slot shown last, for drawing it again
 };
 

@@ -150,9 +150,11 @@ void VideoSink::showPicture(PictureSlot& slot, SubtitleSlot* subtitle)
     const DisplayRect rect = computeDisplayRect(0, 0, surface.width, surface.height, slot);
     SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
     SDL_DisplayYUVOverlay(&overlay, &target);
-    // Every time, not only when the rectangle moves: whatever was drawn around the picture in the
-    // meantime (the window's own background after an expose) is black again.
-    fillBorder(surface.surface, surface.width, surface.height, rect, SDL_MapRGB(surface.surface->format, 0, 0, 0));
+    // Only when the rectangle moves (or the surface is new): each fill is a trip to the X server
+    // per strip. Whatever paints over the area in between (the window's own background after an
+    // expose) is followed by redrawLast, which draws the border again.
+    if (rect != surface.lastPictureRect)
+        fillBorder(surface.surface, surface.width, surface.height, rect, SDL_MapRGB(surface.surface->format, 0, 0, 0));
     surface.lastPictureRect = rect;
     surface.lastPicture = &slot;
 }
@@ -175,7 +177,7 @@ void VideoSink::redrawLast(const PlaybackState& state)
     const PictureSlot* picture = surface.lastPicture;
     if (!picture || !picture->overlay)
         return;
-    if (reopened)
+    if (reopened || surface.lastPictureRect == DisplayRect{})
         surface.lastPictureRect = computeDisplayRect(0, 0, surface.width, surface.height, *picture);
     const DisplayRect& rect = surface.lastPictureRect;
     SDL_Rect target{rect.x, rect.y, rect.w, rect.h};

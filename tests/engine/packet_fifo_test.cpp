@@ -221,6 +221,39 @@ TEST(PacketFifo, AbortEndsAWaitingGet)
     EXPECT_EQ(consumer.result().result, -1);
 }
 
+// A producer resting until the queue falls to its mark is woken by the take that reaches the mark,
+// and by a flush whatever the mark.
+TEST(PacketFifo, TheTakeReachingTheProducersMarkWakesIt)
+{
+    WakeSignal room;
+    PacketFifo fifo(&room);
+    fifo.start();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(fifo.put(makePacket(8).get()), 0);
+    ASSERT_EQ(fifo.packetCount(), 5);
+    fifo.wakeProducerAt(2);
+    auto roomAt = [&](int packets) {
+        room.wait([&] { return fifo.packetCount() <= packets || fifo.isAborted(); });
+        return fifo.packetCount();
+    };
+    test::Waiter<int> producer([&] { return roomAt(2); }, [&] { fifo.abort(); });
+
+    ASSERT_TRUE(producer.isBlocked());
+    take(fifo);
+    take(fifo);
+    ASSERT_TRUE(producer.isBlocked());
+    take(fifo);
+    ASSERT_TRUE(producer.finishes());
+    EXPECT_EQ(producer.result(), 2);
+
+    fifo.wakeProducerAt(0);
+    test::Waiter<int> flushed([&] { return roomAt(0); }, [&] { fifo.abort(); });
+    ASSERT_TRUE(flushed.isBlocked());
+    fifo.flush();
+    ASSERT_TRUE(flushed.finishes());
+    EXPECT_EQ(flushed.result(), 0);
+}
+
 // Whoever sees the last packet leave the queue sees its consumer busy with it: the end-of-file
 // drain relies on that to wait for what the consumer still makes of the packet.
 TEST(PacketFifo, ConsumerIsBusyAsSoonAsThePacketLeft)

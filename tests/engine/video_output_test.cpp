@@ -175,8 +175,9 @@ TEST_F(VideoPlayback, ShowsACoverPictureQueuedAfterASeek)
     EXPECT_TRUE(std::isnan(sync_->videoClock.pts()));
 }
 
-// Whatever covers the area around the picture between two pictures (the window's own background
-// after an expose) is black again with the next picture, even though the picture did not move.
+// The area around the picture is black, and whatever covers it between two pictures (the window's
+// own background after an expose) is black again once the window asks for the picture again, as it
+// does each time it is painted.
 TEST_F(VideoPlayback, KeepsTheAreaAroundThePictureBlack)
 {
     ASSERT_NO_FATAL_FAILURE(open("video_only.mp4", {400, 240}));
@@ -193,6 +194,10 @@ TEST_F(VideoPlayback, KeepsTheAreaAroundThePictureBlack)
         SDL_GetRGB(pixel, surface->format, &colour.r, &colour.g, &colour.b);
         return colour;
     };
+    const SDL_Color first = leftBorder();
+    EXPECT_EQ(first.r, 0);
+    EXPECT_EQ(first.g, 0);
+    EXPECT_EQ(first.b, 0);
     {
         std::lock_guard lock(display.lock);
         SDL_Surface* surface = display.surface.surface;
@@ -201,9 +206,7 @@ TEST_F(VideoPlayback, KeepsTheAreaAroundThePictureBlack)
         SDL_FillRect(surface, &left, SDL_MapRGB(surface->format, 255, 0, 0));
     }
     EXPECT_EQ(leftBorder().r, 255);
-    const int painted = shownCount();
-    while (shownCount() < painted + 3)
-        std::this_thread::sleep_for(5ms);
+    output_->redraw();
 
     const SDL_Color border = leftBorder();
     EXPECT_EQ(border.r, 0);
