@@ -37,7 +37,8 @@ struct FullDecode {
     int errorReports = 0;   // failed decoder calls, frames flagged, errors the decoders logged
     double end = 0;         // where the last frame decoded without an error ends, in seconds from the start
     // Per stream, the stretches from its start to its last clean frame that no clean frame covers:
-    // damaged or lost there.
+    // damaged or lost there. Short ones count where a frame with an error report or a packet that
+    // failed lies; without either, they are timestamps straying.
     std::vector<TimeRange> gaps;
 };
 FullDecode decodeFully(const std::string& path);

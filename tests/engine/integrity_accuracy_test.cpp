@@ -51,11 +51,6 @@ struct KnownDisagreement {
     const char* why;
 };
 constexpr KnownDisagreement KnownDisagreements[] = {
-    {"mpeg1.mpg", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"mpeg4_mp3.avi", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"no_index.avi", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"unequal.mkv", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"wmv.wmv", "flip997", "counts more damage than the decode: failed packets at their whole length"},
     {"mpeg4_mp3.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log, and the demuxer stops early"},
     {"mpeg4_mp3.avi", "tail10", "MPEG-4 Part 2 reports concealed pictures only in its log"},
     {"no_index.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log"},
