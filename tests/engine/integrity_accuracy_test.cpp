@@ -52,15 +52,12 @@ struct KnownDisagreement {
 };
 constexpr KnownDisagreement KnownDisagreements[] = {
     {"mpeg4_mp3.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log, and the demuxer stops early"},
-    {"mpeg4_mp3.avi", "tail10", "MPEG-4 Part 2 reports concealed pictures only in its log"},
     {"no_index.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log"},
     {"opus.opus", "flip997", "Ogg pages that fail their checksum vanish without a report"},
     {"opus.opus", "hole30", "Ogg pages lost in a hole vanish without a report"},
     {"opus.opus", "tail10", "Ogg states no duration: how much the lost end held is unknown"},
     {"theora.ogv", "hole30", "Ogg pages lost in a hole vanish without a report"},
     {"flac.flac", "hole30", "the pass finds no frame after the hole that the decode finds: the data seems to end there"},
-    {"vp9.webm", "tail10", "the zeroed last cluster is not seen"},
-    {"wmv.wmv", "tail10", "the zeroed last packets are not seen"},
 };
 
 const KnownDisagreement* knownDisagreement(const Sample& sample)
