@@ -190,6 +190,7 @@ void IntegrityPass::measureBytes(const std::string& path)
         const std::int64_t zeros = zeroBytesFrom(path, dataStart_);
         zeroedHeadEnd_ = zeros >= std::int64_t(LostClusterBytes) ? dataStart_ + zeros : 0;
     }
+    countsChunks_ = std::strcmp(input_->iformat->name, "avi") == 0;
     const AVStream* only = onlyDataStream(input_.get());
     if (only && readsBareFrames(input_->iformat)) {
         const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
@@ -297,6 +298,7 @@ void IntegrityPass::settle(bool reachedTheEnd)
         std::all_of(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.zerosAreData; });
     const bool zeroedTail = !zerosAreContent && trailingZeroBytes(path_) >= std::int64_t(LostClusterBytes);
     findings_.tailLost = zeroedTail || (after >= std::int64_t(LostClusterBytes) && after > fileSize_ / LostTailDivisor);
+    placeLostChunks();
     // A duration the demuxer took from the end of the data found is no measure of what was lost after it.
     if (findings_.tailLost && durationFromData_ &&
         findings_.statedDuration <= findings_.dataEnd + integrityTolerance(findings_.dataEnd))
@@ -347,6 +349,7 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     // A packet without a time of its own follows the one before.
     double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : std::max(0.0, track.lastEnd);
     start += checkSkippedBytes(track, packet, start);
+    checkLostChunks(packet, start);
     const double end = start + std::max(double(packet->duration) * av_q2d(timeBase), pictureInterval(track));
     packetsEnd_ = std::max(packetsEnd_, end);
     track.packetsEnd = std::max(track.packetsEnd, end);
@@ -413,6 +416,47 @@ double IntegrityPass::checkSkippedBytes(const Track& track, const AVPacket* pack
     markDamage(packetsEnd_, packetsEnd_ + lost);
     timeShift_ += lost;
     return lost;
+}
+
+// Consecutive chunks lie back to back, or with whole chunks between them that the demuxer passes over
+// (those of streams not read, indexes, padding). Bytes between them that make no chunk are lost.
+void IntegrityPass::checkLostChunks(const AVPacket* packet, double start)
+{
+    constexpr std::int64_t ChunkHeader = 8;
+    if (!countsChunks_ || packet->pos < 0)
+        return;
+    const std::int64_t chunkEnd = lastChunk_ + ChunkHeader + lastChunkSize_;
+    if (lastChunk_ >= 0 && packet->pos > chunkEnd + std::int64_t(LostClusterBytes)) {
+        const std::int64_t lost = aviBytesLostBetween(path_, lastChunk_, packet->pos);
+        if (lost >= std::int64_t(LostClusterBytes))
+            chunkLosses_.push_back({start, lost});
+    }
+    // A file whose streams are stored apart is read back and forth by its index.
+    if (packet->pos >= lastChunk_) {
+        lastChunk_ = packet->pos;
+        lastChunkSize_ = packet->size;
+    }
+}
+
+// Where chunks were lost, the data falls short of the duration that the header's frame count states by
+// the time they held: nothing else shortens a whole file. The shortfall is shared among the losses by
+// their bytes. In a file cut or with its tail lost, the shortfall is the lost end's; the losses are
+// marked as spots.
+void IntegrityPass::placeLostChunks()
+{
+    if (chunkLosses_.empty())
+        return;
+    double shortfall = 0;
+    if (findings_.extent != ContainerExtent::Cut && !findings_.tailLost) {
+        findings_.statedDuration = std::max(findings_.statedDuration, aviStatedSeconds(path_));
+        shortfall = std::max(0.0, findings_.statedDuration - findings_.dataEnd);
+        findings_.dataEnd += shortfall;
+    }
+    std::int64_t lostBytes = 0;
+    for (const ChunkLoss& loss : chunkLosses_)
+        lostBytes += loss.bytes;
+    for (const ChunkLoss& loss : chunkLosses_)
+        markDamage(loss.at, loss.at + shortfall * double(loss.bytes) / double(lostBytes));
 }
 
 void IntegrityPass::checkTimeline(Track& track, const AVPacket* packet, double start, double end)

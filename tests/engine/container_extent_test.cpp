@@ -158,6 +158,34 @@ TEST(WaveStatedSeconds, ComeFromTheDataChunkAtTheByteRate)
     }
 }
 
+TEST(AviLostBytes, AreThoseBetweenTwoChunksThatMakeNoChunks)
+{
+    const Bytes picture = chunk("00dc", 9, 10);  // an odd size, padded to an even length
+    const Bytes others = chunk("01wb", 300, 300) + chunk("ix00", 40, 40) + chunk("JUNK", 100, 100);
+    const Bytes group = Bytes{'L', 'I', 'S', 'T'} + littleEndian(4 + 18) + Bytes{'r', 'e', 'c', ' '} + picture;
+    const Bytes hole(5000, 0);
+    const struct {
+        const char* name;
+        Bytes between;
+        std::int64_t lost;
+    } cases[] = {
+        {"back to back", {}, 0},
+        {"chunks not read between", others + group, 0},
+        {"a hole", hole, 5000},
+        {"a hole after chunks", others + hole, 5000},
+        {"a chunk running past the next", chunk("00dc", 9000, 100), 108},
+    };
+    test::ScratchFolder scratch;
+    for (const auto& tested : cases) {
+        const std::string path = scratch.file("movie.avi");
+        const Bytes all = picture + tested.between + picture;
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(all.data()), std::streamsize(all.size()));
+        const std::int64_t next = std::int64_t(picture.size() + tested.between.size());
+        EXPECT_EQ(aviBytesLostBetween(path, 0, next), tested.lost) << tested.name;
+    }
+}
+
 TEST(LeadingTags, AreSkippedOneAfterAnother)
 {
     test::ScratchFolder scratch;

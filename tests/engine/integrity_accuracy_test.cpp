@@ -51,8 +51,6 @@ struct KnownDisagreement {
     const char* why;
 };
 constexpr KnownDisagreement KnownDisagreements[] = {
-    {"mpeg4_mp3.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log, and the demuxer stops early"},
-    {"no_index.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log"},
     {"opus.opus", "flip997", "Ogg pages that fail their checksum vanish without a report"},
     {"opus.opus", "hole30", "Ogg pages lost in a hole vanish without a report"},
     {"opus.opus", "tail10", "Ogg states no duration: how much the lost end held is unknown"},
