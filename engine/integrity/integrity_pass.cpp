@@ -191,6 +191,7 @@ void IntegrityPass::measureBytes(const std::string& path)
         zeroedHeadEnd_ = zeros >= std::int64_t(LostClusterBytes) ? dataStart_ + zeros : 0;
     }
     countsChunks_ = std::strcmp(input_->iformat->name, "avi") == 0;
+    numberedFromZero_ = std::strcmp(input_->iformat->name, "flac") == 0;
     const AVStream* only = onlyDataStream(input_.get());
     if (only && readsBareFrames(input_->iformat)) {
         const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
@@ -293,6 +294,7 @@ void IntegrityPass::settle(bool reachedTheEnd)
     }
     if (!reachedTheEnd || fileSize_ <= 0)
         return;
+    placeLateStart();
     const std::int64_t after = fileSize_ - lastPacketEnd_;
     const bool zerosAreContent =
         std::all_of(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.zerosAreData; });
@@ -303,6 +305,19 @@ void IntegrityPass::settle(bool reachedTheEnd)
     if (findings_.tailLost && durationFromData_ &&
         findings_.statedDuration <= findings_.dataEnd + integrityTolerance(findings_.dataEnd))
         findings_.statedDuration = 0;
+}
+
+// Times count from the first packet found. Where frames are numbered from the stream's first sample, a
+// first packet numbered later whose last one still ends at the total the header states is a start lost
+// (frames the demuxer could not find, or joined to the first one found): the data plays that much less.
+void IntegrityPass::placeLateStart()
+{
+    const double stated = findings_.statedDuration;
+    if (!numberedFromZero_ || startTime_ <= 0 || durationFromData_ || stated <= 0 ||
+        findings_.dataEnd + startTime_ < stated - integrityTolerance(stated))
+        return;
+    markDamage(0, startTime_);
+    findings_.dataEnd += startTime_;
 }
 
 void IntegrityPass::cover(Track& track, double start, double end)
@@ -489,8 +504,10 @@ void IntegrityPass::receiveFrames(Track& track, double packetStart, double packe
     const AVRational timeBase = track.decoder.stream->time_base;
     const bool coversByFrames = !track.video || depth == Depth::AllFrames;
     int result;
+    bool cleanSound = false;
     while ((result = avcodec_receive_frame(codec, frame)) >= 0) {
         const bool damaged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+        cleanSound = cleanSound || (!damaged && !track.video);
         const std::int64_t timestamp = frame->best_effort_timestamp;
         const double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : track.nextFrame;
         const double end = start + frameSeconds(track, frame);
@@ -501,7 +518,9 @@ void IntegrityPass::receiveFrames(Track& track, double packetStart, double packe
         findings_.anyDecoded = findings_.anyDecoded || !damaged;
         av_frame_unref(frame);
     }
-    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+    // A sound packet's clean frames cover its time even where more bytes joined to it fail: what
+    // they held is missing from the timeline, not from this packet's time.
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF && !cleanSound)
         markDamage(packetStart, packetEnd);
 }
 

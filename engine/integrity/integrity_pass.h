@@ -69,6 +69,7 @@ private:
     double checkSkippedBytes(const Track& track, const AVPacket* packet, double start);
     void checkLostChunks(const AVPacket* packet, double start);
     void placeLostChunks();
+    void placeLateStart();
     void checkTimeline(Track& track, const AVPacket* packet, double start, double end);
     void decode(Track& track, const AVPacket* packet, double start, double end, Depth depth);
     void receiveFrames(Track& track, double packetStart, double packetEnd, Depth depth);
@@ -103,6 +104,8 @@ private:
         std::int64_t bytes;
     };
     bool countsChunks_ = false;
+    // FLAC numbers its frames from the stream's first sample, whatever the demuxer takes for the start.
+    bool numberedFromZero_ = false;
     std::int64_t lastChunk_ = -1;  // where the chunk of the packet before begins
     int lastChunkSize_ = 0;
     std::vector<ChunkLoss> chunkLosses_;

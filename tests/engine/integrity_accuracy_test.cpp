@@ -55,7 +55,6 @@ constexpr KnownDisagreement KnownDisagreements[] = {
     {"opus.opus", "hole30", "Ogg pages lost in a hole vanish without a report"},
     {"opus.opus", "tail10", "Ogg states no duration: how much the lost end held is unknown"},
     {"theora.ogv", "hole30", "Ogg pages lost in a hole vanish without a report"},
-    {"flac.flac", "hole30", "the pass finds no frame after the hole that the decode finds: the data seems to end there"},
 };
 
 const KnownDisagreement* knownDisagreement(const Sample& sample)
