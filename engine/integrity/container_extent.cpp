@@ -182,6 +182,10 @@ ContainerExtent oggExtent(FileBytes& file)
     constexpr std::uint8_t EndOfStream = 0x04;
     const std::int64_t from = std::max<std::int64_t>(0, file.size() - std::int64_t(LastPageSearch));
     const std::vector<std::uint8_t> tail = file.read(from, LastPageSearch);
+    // A file that ends in lost clusters holds all its bytes: whether its last page was whole cannot be read.
+    if (tail.size() >= SlackBytes &&
+        std::all_of(tail.end() - SlackBytes, tail.end(), [](std::uint8_t b) { return b == 0; }))
+        return ContainerExtent::Unknown;
     const std::string capture = "OggS";
     for (std::size_t at = tail.size() >= PageHeader ? tail.size() - PageHeader + 1 : 0; at-- > 0;) {
         if (!std::equal(capture.begin(), capture.end(), tail.begin() + std::ptrdiff_t(at)) || tail[at + 4] != 0)

@@ -58,6 +58,12 @@ Bytes transportPackets(std::size_t packetSize, std::size_t syncOffset, std::size
     return all;
 }
 
+// An Ogg page of one 10-byte segment; `flags` 4 marks the end of its stream.
+Bytes oggPage(unsigned char flags)
+{
+    return Bytes{'O', 'g', 'g', 'S', 0, flags} + Bytes(20, 1) + Bytes{1, 10} + filler(10);
+}
+
 struct ExtentCase {
     const char* name;
     const char* format;
@@ -107,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"TransportWithSlack", "mpegts", transportPackets(188, 0, 30) + Bytes(1000, 0),
                    ContainerExtent::Whole},
         ExtentCase{"TransportLostTail", "mpegts", transportPackets(188, 0, 30) + Bytes(5000, 0), ContainerExtent::Cut},
+        ExtentCase{"OggEndOfStream", "ogg", oggPage(0) + oggPage(4), ContainerExtent::Whole},
+        ExtentCase{"OggWithoutItsEnd", "ogg", oggPage(0) + oggPage(0), ContainerExtent::Cut},
+        // Zeros where the last pages were: the file holds all its bytes, their end cannot be read.
+        ExtentCase{"OggEndingInLostClusters", "ogg", oggPage(0) + oggPage(0) + Bytes(4096, 0),
+                   ContainerExtent::Unknown},
         ExtentCase{"NoLengthStated", "mp3", filler(500), ContainerExtent::Unknown}),
     [](const auto& tested) { return std::string(tested.param.name); });
 

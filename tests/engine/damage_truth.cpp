@@ -78,7 +78,7 @@ void countDecoderErrors(void* context, int level, const char* format, va_list ar
 struct StreamDecode {
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
-    std::vector<TimeRange> clean;    // the clean frames' times
+    std::vector<TimeRange> clean;  // the clean frames' times
     // The times of frames decoded with an error report and of packets whose decoding failed.
     std::vector<TimeRange> flagged;
 

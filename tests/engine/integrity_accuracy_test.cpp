@@ -53,7 +53,6 @@ struct KnownDisagreement {
 constexpr KnownDisagreement KnownDisagreements[] = {
     {"opus.opus", "flip997", "Ogg pages that fail their checksum vanish without a report"},
     {"opus.opus", "hole30", "Ogg pages lost in a hole vanish without a report"},
-    {"opus.opus", "tail10", "Ogg states no duration: how much the lost end held is unknown"},
     {"theora.ogv", "hole30", "Ogg pages lost in a hole vanish without a report"},
 };
 
