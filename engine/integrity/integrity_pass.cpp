@@ -192,6 +192,7 @@ void IntegrityPass::measureBytes(const std::string& path)
     }
     countsChunks_ = std::strcmp(input_->iformat->name, "avi") == 0;
     numberedFromZero_ = std::strcmp(input_->iformat->name, "flac") == 0;
+    statedByLastPage_ = std::strcmp(input_->iformat->name, "ogg") == 0;
     const AVStream* only = onlyDataStream(input_.get());
     if (only && readsBareFrames(input_->iformat)) {
         const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
@@ -301,6 +302,7 @@ void IntegrityPass::settle(bool reachedTheEnd)
     const bool zeroedTail = !zerosAreContent && trailingZeroBytes(path_) >= std::int64_t(LostClusterBytes);
     findings_.tailLost = zeroedTail || (after >= std::int64_t(LostClusterBytes) && after > fileSize_ / LostTailDivisor);
     placeLostChunks();
+    placeLostPages();
     // A duration the demuxer took from the end of the data found is no measure of what was lost after it.
     if (findings_.tailLost && durationFromData_ &&
         findings_.statedDuration <= findings_.dataEnd + integrityTolerance(findings_.dataEnd))
@@ -318,6 +320,20 @@ void IntegrityPass::placeLateStart()
         return;
     markDamage(0, startTime_);
     findings_.dataEnd += startTime_;
+}
+
+// Ogg states no duration but in its last page. Where that page is there, marked the end of its
+// stream, data that plays well short of it lost pages on the way (pages whose checks fail vanish
+// without a trace in the timeline, and the demuxer times what follows as best it can): the time they
+// held is the shortfall, which is shown at the end, where the data stops.
+void IntegrityPass::placeLostPages()
+{
+    const double stated = findings_.statedDuration;
+    if (!statedByLastPage_ || findings_.extent != ContainerExtent::Whole || findings_.tailLost ||
+        findings_.dataEnd >= stated - integrityTolerance(stated))
+        return;
+    markDamage(findings_.dataEnd, stated);
+    findings_.dataEnd = stated;
 }
 
 void IntegrityPass::cover(Track& track, double start, double end)

@@ -70,6 +70,7 @@ private:
     void checkLostChunks(const AVPacket* packet, double start);
     void placeLostChunks();
     void placeLateStart();
+    void placeLostPages();
     void checkTimeline(Track& track, const AVPacket* packet, double start, double end);
     void decode(Track& track, const AVPacket* packet, double start, double end, Depth depth);
     void receiveFrames(Track& track, double packetStart, double packetEnd, Depth depth);
@@ -104,6 +105,7 @@ private:
         std::int64_t bytes;
     };
     bool countsChunks_ = false;
+    bool statedByLastPage_ = false;  // Ogg: the duration is the last page's granule position
     // FLAC numbers its frames from the stream's first sample, whatever the demuxer takes for the start.
     bool numberedFromZero_ = false;
     std::int64_t lastChunk_ = -1;  // where the chunk of the packet before begins

@@ -194,6 +194,16 @@ TimeRange packetTimesIn(const std::string& original, ByteRange bytes)
     return covered;
 }
 
+ByteRange packetPositions(const std::string& original)
+{
+    ByteRange positions{INT64_MAX, 0};
+    forEachPacket(original, [&](double, double, std::int64_t pos, int) {
+        positions.from = std::min(positions.from, pos);
+        positions.to = std::max(positions.to, pos);
+    });
+    return positions;
+}
+
 double dataEndBefore(const std::string& original, std::int64_t offset)
 {
     double end = 0;

@@ -21,6 +21,9 @@ ByteRange differingBytes(const std::string& original, const std::string& copy);
 // packet lies there.
 TimeRange packetTimesIn(const std::string& original, ByteRange bytes);
 
+// Where the intact original's first packet begins and where its last one begins, in bytes.
+ByteRange packetPositions(const std::string& original);
+
 // The media time where the intact original's packets stored wholly before `offset` end.
 double dataEndBefore(const std::string& original, std::int64_t offset);
 

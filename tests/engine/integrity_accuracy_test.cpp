@@ -51,8 +51,6 @@ struct KnownDisagreement {
     const char* why;
 };
 constexpr KnownDisagreement KnownDisagreements[] = {
-    {"opus.opus", "flip997", "Ogg pages that fail their checksum vanish without a report"},
-    {"opus.opus", "hole30", "Ogg pages lost in a hole vanish without a report"},
     {"theora.ogv", "hole30", "Ogg pages lost in a hole vanish without a report"},
 };
 
@@ -143,9 +141,13 @@ TEST_P(IntegrityAgainstFullDecode, ClassShareAndCauseAgree)
     }
     EXPECT_EQ(verdict.cause, UnplayableCause::NoCause);
     // A file that states no duration of its own and lost its end cannot tell how much is missing:
-    // the verdict's end is where the decode ends.
+    // the verdict's end is where the decode ends. Where the copy still holds the original's head up
+    // to its first packet and its last packet, these tell the end (an Ogg page's granule position),
+    // and the share must agree.
     const bool endLost = truth.end < duration - endTolerance(duration);
-    if (endLost && !truth.durationStated)
+    const test::ByteRange packets = test::packetPositions(original);
+    const bool endsKept = bytes.from >= packets.from && bytes.to <= packets.to;
+    if (endLost && !truth.durationStated && !endsKept)
         EXPECT_NEAR(verdict.playableUntil, truth.end, endTolerance(duration)) << test::describe(verdict);
     else
         EXPECT_NEAR(verdict.playableShare, decodedShare, ShareTolerance) << test::describe(verdict);
