@@ -288,7 +288,10 @@ void IntegrityPass::settle(bool reachedTheEnd)
                 markDamage(from, range.start);
             from = std::max(from, range.end);
         }
-        if (reachedTheEnd && track.packetsEnd > from + CoverageSlack)
+        // Packets that begin after the last clean stretch did not decode. One that begins inside it
+        // may still claim a long time (a page's granule position after lost pages), which its frames
+        // do not bear out: the frames tell.
+        if (reachedTheEnd && track.lastStart > from + CoverageSlack)
             markDamage(from, track.packetsEnd);
         if (reachedTheEnd && !covered.empty())
             findings_.dataEnd = std::max(findings_.dataEnd, covered.back().end);
@@ -384,6 +387,7 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     const double end = start + std::max(double(packet->duration) * av_q2d(timeBase), pictureInterval(track));
     packetsEnd_ = std::max(packetsEnd_, end);
     track.packetsEnd = std::max(track.packetsEnd, end);
+    track.lastStart = std::max(track.lastStart, start);
     if (packet->pos >= 0)
         lastPacketEnd_ = std::max(lastPacketEnd_, packet->pos + packet->size);
     // Raw samples that the file ends inside are whole samples still; other packets the demuxer

@@ -52,8 +52,9 @@ private:
         // The media time that decoded cleanly (and, reading key frames only, that the pictures not
         // decoded take), merged where back to back: what lies between is damaged or lost.
         std::vector<TimeRange> covered;
-        double nextFrame = 0;    // where a frame without a time of its own begins
-        double packetsEnd = 0;   // where this stream's packets end
+        double nextFrame = 0;   // where a frame without a time of its own begins
+        double packetsEnd = 0;  // where this stream's packets end
+        double lastStart = 0;   // where its latest packet begins
     };
 
     UnplayableCause open(const std::string& path);

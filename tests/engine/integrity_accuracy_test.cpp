@@ -43,25 +43,6 @@ void PrintTo(const Sample& sample, std::ostream* out)
     *out << sample.file << " " << (sample.damage.empty() ? "intact" : sample.damage);
 }
 
-// Copies where the verdict is known to disagree with the full decode, and why. They are still
-// judged and printed, so that the table shows them, but do not fail the run.
-struct KnownDisagreement {
-    const char* file;
-    const char* damage;
-    const char* why;
-};
-constexpr KnownDisagreement KnownDisagreements[] = {
-    {"theora.ogv", "hole30", "Ogg pages lost in a hole vanish without a report"},
-};
-
-const KnownDisagreement* knownDisagreement(const Sample& sample)
-{
-    for (const KnownDisagreement& known : KnownDisagreements)
-        if (sample.file == known.file && sample.damage == known.damage)
-            return &known;
-    return nullptr;
-}
-
 std::vector<Sample> samples()
 {
     std::vector<std::string> files;
@@ -126,8 +107,6 @@ TEST_P(IntegrityAgainstFullDecode, ClassShareAndCauseAgree)
     std::printf("| %-16s | %-8s | decode: class %d, share %4d, %3d errors | verdict: %s\n", sample.file.c_str(),
                 sample.damage.empty() ? "intact" : sample.damage.c_str(), int(expected), decodedShare,
                 truth.errorReports, test::describe(verdict).c_str());
-    if (const KnownDisagreement* known = knownDisagreement(sample))
-        GTEST_SKIP() << "known to disagree: " << known->why;
     // Damage that no decoder reports (bytes changed inside pictures that have no checks) is invisible
     // to the decode; the verdict may still find it from what the container shows.
     const bool invisible = expected == IntegrityClass::Complete && !sample.damage.empty();
