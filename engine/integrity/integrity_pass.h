@@ -99,6 +99,9 @@ private:
     std::int64_t zeroedHeadEnd_ = 0;  // where the zeros end that an unrecognised file starts with
     std::int64_t nextPosition_ = -1;  // where the packet before ended
     bool backToBack_ = false;         // that packet began where the one before it ended
+    bool statedByLastPage_ = false;  // Ogg: the duration is the last page's granule position
+    // FLAC numbers its frames from the stream's first sample, whatever the demuxer takes for the start.
+    bool numberedFromZero_ = false;
     // An AVI's demuxer times packets by counting its chunks: chunks lost in a hole take their time
     // with them, and all later packets come that much early.
     struct ChunkLoss {
@@ -106,9 +109,6 @@ private:
         std::int64_t bytes;
     };
     bool countsChunks_ = false;
-    bool statedByLastPage_ = false;  // Ogg: the duration is the last page's granule position
-    // FLAC numbers its frames from the stream's first sample, whatever the demuxer takes for the start.
-    bool numberedFromZero_ = false;
     std::int64_t lastChunk_ = -1;  // where the chunk of the packet before begins
     int lastChunkSize_ = 0;
     std::vector<ChunkLoss> chunkLosses_;
