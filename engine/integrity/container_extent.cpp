@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -181,6 +182,10 @@ ContainerExtent oggExtent(FileBytes& file)
     constexpr std::uint8_t EndOfStream = 0x04;
     const std::int64_t from = std::max<std::int64_t>(0, file.size() - std::int64_t(LastPageSearch));
     const std::vector<std::uint8_t> tail = file.read(from, LastPageSearch);
+    // A file that ends in lost clusters holds all its bytes: whether its last page was whole cannot be read.
+    if (tail.size() >= SlackBytes &&
+        std::all_of(tail.end() - SlackBytes, tail.end(), [](std::uint8_t b) { return b == 0; }))
+        return ContainerExtent::Unknown;
     const std::string capture = "OggS";
     for (std::size_t at = tail.size() >= PageHeader ? tail.size() - PageHeader + 1 : 0; at-- > 0;) {
         if (!std::equal(capture.begin(), capture.end(), tail.begin() + std::ptrdiff_t(at)) || tail[at + 4] != 0)
@@ -317,6 +322,38 @@ double aviStatedSeconds(const std::string& path)
         std::string(header.begin() + 24, header.begin() + MainHeader - 4) != "avih")
         return 0;
     return double(littleEndian32(&header[IntervalAt])) * littleEndian32(&header[FramesAt]) / 1e6;
+}
+
+std::int64_t aviBytesLostBetween(const std::string& path, std::int64_t from, std::int64_t to)
+{
+    constexpr std::int64_t ChunkHeader = 8, ListHeader = 12;
+    auto isChunkId = [](const std::uint8_t* id) {
+        return std::all_of(id, id + 4, [](std::uint8_t c) { return std::isalnum(c) || c == ' '; });
+    };
+    // Streams stored apart are read back and forth across many chunks: past this many, the walk gives up.
+    constexpr int MostChunks = 65536;
+    FileBytes file(path);
+    std::int64_t at = from;
+    for (int walked = 0; at < to; ++walked) {
+        if (walked == MostChunks)
+            return 0;
+        const std::vector<std::uint8_t> header = file.read(at, std::size_t(ListHeader));
+        if (header.size() < std::size_t(ChunkHeader) || !isChunkId(header.data()))
+            return to - at;
+        const std::string id(header.begin(), header.begin() + 4);
+        const std::uint32_t size = littleEndian32(header.data() + 4);
+        // A list's chunks follow its header: the next part of the movie list ("RIFF" "AVIX"), or a
+        // group of chunks ("LIST" "rec ").
+        const bool list = id == "RIFF" || id == "LIST";
+        if (list && (header.size() < std::size_t(ListHeader) || !isChunkId(header.data() + ChunkHeader)))
+            return to - at;
+        const std::int64_t next = list ? at + ListHeader : at + ChunkHeader + size + (size & 1);
+        // A chunk that runs past where the next one read begins is no chunk: its header is lost data.
+        if (next > to)
+            return to - at;
+        at = next;
+    }
+    return 0;
 }
 
 std::int64_t trailingZeroBytes(const std::string& path)

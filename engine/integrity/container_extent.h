@@ -27,6 +27,11 @@ double waveStatedSeconds(const std::string& path);
 // the file is no AVI or states neither.
 double aviStatedSeconds(const std::string& path);
 
+// The bytes from `from`, where a chunk of an AVI's movie list begins, up to `to` that do not make whole
+// chunks: data lost between the two, which the demuxer skipped looking for the next chunk. 0 when
+// chunks lead from one to the other (those of streams not read, indexes, padding).
+std::int64_t aviBytesLostBetween(const std::string& path, std::int64_t from, std::int64_t to);
+
 // How many zero bytes the file at `path` ends with.
 std::int64_t trailingZeroBytes(const std::string& path);
 

@@ -190,6 +190,9 @@ void IntegrityPass::measureBytes(const std::string& path)
         const std::int64_t zeros = zeroBytesFrom(path, dataStart_);
         zeroedHeadEnd_ = zeros >= std::int64_t(LostClusterBytes) ? dataStart_ + zeros : 0;
     }
+    countsChunks_ = std::strcmp(input_->iformat->name, "avi") == 0;
+    numberedFromZero_ = std::strcmp(input_->iformat->name, "flac") == 0;
+    statedByLastPage_ = std::strcmp(input_->iformat->name, "ogg") == 0;
     const AVStream* only = onlyDataStream(input_.get());
     if (only && readsBareFrames(input_->iformat)) {
         const std::int64_t bitRate = only->codecpar->bit_rate > 0 ? only->codecpar->bit_rate : input_->bit_rate;
@@ -285,22 +288,55 @@ void IntegrityPass::settle(bool reachedTheEnd)
                 markDamage(from, range.start);
             from = std::max(from, range.end);
         }
-        if (reachedTheEnd && track.packetsEnd > from + CoverageSlack)
+        // Packets that begin after the last clean stretch did not decode. One that begins inside it
+        // may still claim a long time (a page's granule position after lost pages), which its frames
+        // do not bear out: the frames tell.
+        if (reachedTheEnd && track.lastStart > from + CoverageSlack)
             markDamage(from, track.packetsEnd);
         if (reachedTheEnd && !covered.empty())
             findings_.dataEnd = std::max(findings_.dataEnd, covered.back().end);
     }
     if (!reachedTheEnd || fileSize_ <= 0)
         return;
+    placeLateStart();
     const std::int64_t after = fileSize_ - lastPacketEnd_;
     const bool zerosAreContent =
         std::all_of(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.zerosAreData; });
     const bool zeroedTail = !zerosAreContent && trailingZeroBytes(path_) >= std::int64_t(LostClusterBytes);
     findings_.tailLost = zeroedTail || (after >= std::int64_t(LostClusterBytes) && after > fileSize_ / LostTailDivisor);
+    placeLostChunks();
+    placeLostPages();
     // A duration the demuxer took from the end of the data found is no measure of what was lost after it.
     if (findings_.tailLost && durationFromData_ &&
         findings_.statedDuration <= findings_.dataEnd + integrityTolerance(findings_.dataEnd))
         findings_.statedDuration = 0;
+}
+
+// Times count from the first packet found. Where frames are numbered from the stream's first sample, a
+// first packet numbered later whose last one still ends at the total the header states is a start lost
+// (frames the demuxer could not find, or joined to the first one found): the data plays that much less.
+void IntegrityPass::placeLateStart()
+{
+    const double stated = findings_.statedDuration;
+    if (!numberedFromZero_ || startTime_ <= 0 || durationFromData_ || stated <= 0 ||
+        findings_.dataEnd + startTime_ < stated - integrityTolerance(stated))
+        return;
+    markDamage(0, startTime_);
+    findings_.dataEnd += startTime_;
+}
+
+// Ogg states no duration but in its last page. Where that page is there, marked the end of its
+// stream, data that plays well short of it lost pages on the way (pages whose checks fail vanish
+// without a trace in the timeline, and the demuxer times what follows as best it can): the time they
+// held is the shortfall, which is shown at the end, where the data stops.
+void IntegrityPass::placeLostPages()
+{
+    const double stated = findings_.statedDuration;
+    if (!statedByLastPage_ || findings_.extent != ContainerExtent::Whole || findings_.tailLost ||
+        findings_.dataEnd >= stated - integrityTolerance(stated))
+        return;
+    markDamage(findings_.dataEnd, stated);
+    findings_.dataEnd = stated;
 }
 
 void IntegrityPass::cover(Track& track, double start, double end)
@@ -347,9 +383,11 @@ void IntegrityPass::examine(Track& track, AVPacket* packet, Depth depth)
     // A packet without a time of its own follows the one before.
     double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : std::max(0.0, track.lastEnd);
     start += checkSkippedBytes(track, packet, start);
+    checkLostChunks(packet, start);
     const double end = start + std::max(double(packet->duration) * av_q2d(timeBase), pictureInterval(track));
     packetsEnd_ = std::max(packetsEnd_, end);
     track.packetsEnd = std::max(track.packetsEnd, end);
+    track.lastStart = std::max(track.lastStart, start);
     if (packet->pos >= 0)
         lastPacketEnd_ = std::max(lastPacketEnd_, packet->pos + packet->size);
     // Raw samples that the file ends inside are whole samples still; other packets the demuxer
@@ -415,6 +453,47 @@ double IntegrityPass::checkSkippedBytes(const Track& track, const AVPacket* pack
     return lost;
 }
 
+// Consecutive chunks lie back to back, or with whole chunks between them that the demuxer passes over
+// (those of streams not read, indexes, padding). Bytes between them that make no chunk are lost.
+void IntegrityPass::checkLostChunks(const AVPacket* packet, double start)
+{
+    constexpr std::int64_t ChunkHeader = 8;
+    if (!countsChunks_ || packet->pos < 0)
+        return;
+    const std::int64_t chunkEnd = lastChunk_ + ChunkHeader + lastChunkSize_;
+    if (lastChunk_ >= 0 && packet->pos > chunkEnd + std::int64_t(LostClusterBytes)) {
+        const std::int64_t lost = aviBytesLostBetween(path_, lastChunk_, packet->pos);
+        if (lost >= std::int64_t(LostClusterBytes))
+            chunkLosses_.push_back({start, lost});
+    }
+    // A file whose streams are stored apart is read back and forth by its index.
+    if (packet->pos >= lastChunk_) {
+        lastChunk_ = packet->pos;
+        lastChunkSize_ = packet->size;
+    }
+}
+
+// Where chunks were lost, the data falls short of the duration that the header's frame count states by
+// the time they held: nothing else shortens a whole file. The shortfall is shared among the losses by
+// their bytes. In a file cut or with its tail lost, the shortfall is the lost end's; the losses are
+// marked as spots.
+void IntegrityPass::placeLostChunks()
+{
+    if (chunkLosses_.empty())
+        return;
+    double shortfall = 0;
+    if (findings_.extent != ContainerExtent::Cut && !findings_.tailLost) {
+        findings_.statedDuration = std::max(findings_.statedDuration, aviStatedSeconds(path_));
+        shortfall = std::max(0.0, findings_.statedDuration - findings_.dataEnd);
+        findings_.dataEnd += shortfall;
+    }
+    std::int64_t lostBytes = 0;
+    for (const ChunkLoss& loss : chunkLosses_)
+        lostBytes += loss.bytes;
+    for (const ChunkLoss& loss : chunkLosses_)
+        markDamage(loss.at, loss.at + shortfall * double(loss.bytes) / double(lostBytes));
+}
+
 void IntegrityPass::checkTimeline(Track& track, const AVPacket* packet, double start, double end)
 {
     // Only decoding times must rise; presentation times of reordered pictures go back and forth.
@@ -445,8 +524,10 @@ void IntegrityPass::receiveFrames(Track& track, double packetStart, double packe
     const AVRational timeBase = track.decoder.stream->time_base;
     const bool coversByFrames = !track.video || depth == Depth::AllFrames;
     int result;
+    bool cleanSound = false;
     while ((result = avcodec_receive_frame(codec, frame)) >= 0) {
         const bool damaged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+        cleanSound = cleanSound || (!damaged && !track.video);
         const std::int64_t timestamp = frame->best_effort_timestamp;
         const double start = timestamp != AV_NOPTS_VALUE ? seconds(timestamp, timeBase) : track.nextFrame;
         const double end = start + frameSeconds(track, frame);
@@ -457,7 +538,9 @@ void IntegrityPass::receiveFrames(Track& track, double packetStart, double packe
         findings_.anyDecoded = findings_.anyDecoded || !damaged;
         av_frame_unref(frame);
     }
-    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+    // A sound packet's clean frames cover its time even where more bytes joined to it fail: what
+    // they held is missing from the timeline, not from this packet's time.
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF && !cleanSound)
         markDamage(packetStart, packetEnd);
 }
 

@@ -52,8 +52,9 @@ private:
         // The media time that decoded cleanly (and, reading key frames only, that the pictures not
         // decoded take), merged where back to back: what lies between is damaged or lost.
         std::vector<TimeRange> covered;
-        double nextFrame = 0;    // where a frame without a time of its own begins
-        double packetsEnd = 0;   // where this stream's packets end
+        double nextFrame = 0;   // where a frame without a time of its own begins
+        double packetsEnd = 0;  // where this stream's packets end
+        double lastStart = 0;   // where its latest packet begins
     };
 
     UnplayableCause open(const std::string& path);
@@ -67,6 +68,10 @@ private:
     double seconds(std::int64_t timestamp, AVRational timeBase) const;
     void examine(Track& track, AVPacket* packet, Depth depth);
     double checkSkippedBytes(const Track& track, const AVPacket* packet, double start);
+    void checkLostChunks(const AVPacket* packet, double start);
+    void placeLostChunks();
+    void placeLateStart();
+    void placeLostPages();
     void checkTimeline(Track& track, const AVPacket* packet, double start, double end);
     void decode(Track& track, const AVPacket* packet, double start, double end, Depth depth);
     void receiveFrames(Track& track, double packetStart, double packetEnd, Depth depth);
@@ -94,6 +99,19 @@ private:
     std::int64_t zeroedHeadEnd_ = 0;  // where the zeros end that an unrecognised file starts with
     std::int64_t nextPosition_ = -1;  // where the packet before ended
     bool backToBack_ = false;         // that packet began where the one before it ended
+    bool statedByLastPage_ = false;  // Ogg: the duration is the last page's granule position
+    // FLAC numbers its frames from the stream's first sample, whatever the demuxer takes for the start.
+    bool numberedFromZero_ = false;
+    // An AVI's demuxer times packets by counting its chunks: chunks lost in a hole take their time
+    // with them, and all later packets come that much early.
+    struct ChunkLoss {
+        double at;  // where the packets go on after the lost chunks
+        std::int64_t bytes;
+    };
+    bool countsChunks_ = false;
+    std::int64_t lastChunk_ = -1;  // where the chunk of the packet before begins
+    int lastChunkSize_ = 0;
+    std::vector<ChunkLoss> chunkLosses_;
     IntegrityFindings findings_;
 };
 

@@ -10,6 +10,9 @@ constexpr int WholeShare = 1000;
 constexpr double ShortFileTolerance = 0.1;
 // The least that a lost end of unknown length is shown as.
 constexpr double ShortestLoss = 0.04;
+// Where the file's tail is lost, data ending more than this before the stated duration lacks the rest:
+// the tolerance for a cut does not apply, as the lost bytes prove the loss. Less is timestamps straying.
+constexpr double LostEndSlack = 0.1;
 
 IntegrityVerdict unplayable(UnplayableCause cause, double duration)
 {
@@ -53,9 +56,9 @@ enum class Ending { Whole, Cut, Lost };
 // How the data ends against the stated duration. A file whose container's structure goes on past
 // its last byte is cut when its data ends early or it states no duration of its own; one whose
 // every frame up to the stated duration is there is whole however much more its header claims.
-// Otherwise, where the data stops well before the stated duration, the end is lost where the file
-// goes on with bytes that hold nothing, and cut where nothing proves the stated duration wrong (a
-// whole container read without damage up to the early end claims too much instead).
+// Otherwise, the end is lost where the file goes on with bytes that hold nothing and the data stops
+// before the stated duration; where it stops well before, it is cut where nothing proves the stated
+// duration wrong (a whole container read without damage up to the early end claims too much instead).
 Ending endingOf(const IntegrityFindings& findings)
 {
     const double end = findings.dataEnd;
@@ -63,7 +66,7 @@ Ending endingOf(const IntegrityFindings& findings)
     const bool endsEarly = findings.statedDuration > 0 && end < findings.statedDuration - tolerance;
     if (findings.extent == ContainerExtent::Cut)
         return endsEarly || findings.statedDuration <= 0 ? Ending::Cut : Ending::Whole;
-    if (findings.tailLost && (endsEarly || findings.statedDuration <= 0))
+    if (findings.tailLost && (end < findings.statedDuration - LostEndSlack || findings.statedDuration <= 0))
         return Ending::Lost;
     if (!endsEarly)
         return Ending::Whole;

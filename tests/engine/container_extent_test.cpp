@@ -58,6 +58,12 @@ Bytes transportPackets(std::size_t packetSize, std::size_t syncOffset, std::size
     return all;
 }
 
+// An Ogg page of one 10-byte segment; `flags` 4 marks the end of its stream.
+Bytes oggPage(unsigned char flags)
+{
+    return Bytes{'O', 'g', 'g', 'S', 0, flags} + Bytes(20, 1) + Bytes{1, 10} + filler(10);
+}
+
 struct ExtentCase {
     const char* name;
     const char* format;
@@ -107,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"TransportWithSlack", "mpegts", transportPackets(188, 0, 30) + Bytes(1000, 0),
                    ContainerExtent::Whole},
         ExtentCase{"TransportLostTail", "mpegts", transportPackets(188, 0, 30) + Bytes(5000, 0), ContainerExtent::Cut},
+        ExtentCase{"OggEndOfStream", "ogg", oggPage(0) + oggPage(4), ContainerExtent::Whole},
+        ExtentCase{"OggWithoutItsEnd", "ogg", oggPage(0) + oggPage(0), ContainerExtent::Cut},
+        // Zeros where the last pages were: the file holds all its bytes, their end cannot be read.
+        ExtentCase{"OggEndingInLostClusters", "ogg", oggPage(0) + oggPage(0) + Bytes(4096, 0),
+                   ContainerExtent::Unknown},
         ExtentCase{"NoLengthStated", "mp3", filler(500), ContainerExtent::Unknown}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
@@ -155,6 +166,34 @@ TEST(WaveStatedSeconds, ComeFromTheDataChunkAtTheByteRate)
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(tested.bytes.data()), std::streamsize(tested.bytes.size()));
         EXPECT_DOUBLE_EQ(waveStatedSeconds(path), tested.seconds) << tested.name;
+    }
+}
+
+TEST(AviLostBytes, AreThoseBetweenTwoChunksThatMakeNoChunks)
+{
+    const Bytes picture = chunk("00dc", 9, 10);  // an odd size, padded to an even length
+    const Bytes others = chunk("01wb", 300, 300) + chunk("ix00", 40, 40) + chunk("JUNK", 100, 100);
+    const Bytes group = Bytes{'L', 'I', 'S', 'T'} + littleEndian(4 + 18) + Bytes{'r', 'e', 'c', ' '} + picture;
+    const Bytes hole(5000, 0);
+    const struct {
+        const char* name;
+        Bytes between;
+        std::int64_t lost;
+    } cases[] = {
+        {"back to back", {}, 0},
+        {"chunks not read between", others + group, 0},
+        {"a hole", hole, 5000},
+        {"a hole after chunks", others + hole, 5000},
+        {"a chunk running past the next", chunk("00dc", 9000, 100), 108},
+    };
+    test::ScratchFolder scratch;
+    for (const auto& tested : cases) {
+        const std::string path = scratch.file("movie.avi");
+        const Bytes all = picture + tested.between + picture;
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(all.data()), std::streamsize(all.size()));
+        const std::int64_t next = std::int64_t(picture.size() + tested.between.size());
+        EXPECT_EQ(aviBytesLostBetween(path, 0, next), tested.lost) << tested.name;
     }
 }
 

@@ -48,6 +48,8 @@ void forEachPacket(const std::string& path, const std::function<void(double, dou
 // Frames closer than this are back to back: timestamps are rounded to the container's time base,
 // pictures are reordered, and encoders start some streams a few frames late (priming).
 constexpr double TimestampSlack = 0.1;
+// Timestamps rounded to a millisecond time base may place a frame this much before the end of the one before.
+constexpr double RoundingSlack = 0.002;
 
 // Errors the decoders under watch log. FFmpeg has one log callback for the whole process; the
 // truth's decode runs while nothing else in the test decodes.
@@ -77,6 +79,8 @@ struct StreamDecode {
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
     std::vector<TimeRange> clean;  // the clean frames' times
+    // The times of frames decoded with an error report and of packets whose decoding failed.
+    std::vector<TimeRange> flagged;
 
     ~StreamDecode() { avcodec_free_context(&codec); }
 };
@@ -93,30 +97,50 @@ double frameSeconds(const StreamDecode& decode, const AVFrame* frame)
     return rate.num > 0 ? av_q2d(av_inv_q(rate)) : 0;
 }
 
-void receiveAll(StreamDecode& decode, AVFrame* frame, double origin, FullDecode& result)
+// Returns false when the decoder reported an error of its own rather than in a frame.
+bool receiveAll(StreamDecode& decode, AVFrame* frame, double origin, FullDecode& result)
 {
     int received;
     while ((received = avcodec_receive_frame(decode.codec, frame)) >= 0) {
         const bool flagged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
         result.errorReports += flagged ? 1 : 0;
-        if (!flagged && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
             const double start = double(frame->best_effort_timestamp) * av_q2d(decode.stream->time_base) - origin;
-            decode.clean.push_back({start, start + frameSeconds(decode, frame)});
+            (flagged ? decode.flagged : decode.clean).push_back({start, start + frameSeconds(decode, frame)});
         }
         av_frame_unref(frame);
     }
-    if (received != AVERROR(EAGAIN) && received != AVERROR_EOF)
+    if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
         ++result.errorReports;
+        return false;
+    }
+    return true;
 }
 
 void send(StreamDecode& decode, const AVPacket* packet, AVFrame* frame, double origin, FullDecode& result)
 {
     const int sent = avcodec_send_packet(decode.codec, packet);
-    if (sent < 0 && sent != AVERROR_EOF)
+    const bool failed = sent < 0 && sent != AVERROR_EOF;
+    if (failed)
         ++result.errorReports;
-    receiveAll(decode, frame, origin, result);
+    // A packet that fails decodes to nothing: its time is lost, however short.
+    if (!receiveAll(decode, frame, origin, result) || failed) {
+        const std::int64_t time = packet ? (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) : AV_NOPTS_VALUE;
+        if (time != AV_NOPTS_VALUE) {
+            const double start = double(time) * av_q2d(decode.stream->time_base) - origin;
+            decode.flagged.push_back({start, start + double(packet->duration) * av_q2d(decode.stream->time_base)});
+        }
+    }
 }
 
+bool startsWithin(const std::vector<TimeRange>& frames, double from, double to)
+{
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const TimeRange& frame) { return frame.start >= from && frame.start < to; });
+}
+
+// A stretch that no clean frame covers is a gap when it is longer than timestamps may stray, or
+// when a frame decoded with an error report lies there, however short it is.
 void collectGaps(StreamDecode& decode, FullDecode& result)
 {
     if (decode.clean.empty())
@@ -125,7 +149,8 @@ void collectGaps(StreamDecode& decode, FullDecode& result)
               [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
     double covered = std::min(0.0, decode.clean.front().start);
     for (const TimeRange& frame : decode.clean) {
-        if (frame.start > covered + TimestampSlack)
+        if (frame.start > covered + TimestampSlack ||
+            (frame.start > covered && startsWithin(decode.flagged, covered - RoundingSlack, frame.start)))
             result.gaps.push_back({covered, frame.start});
         covered = std::max(covered, frame.end);
     }
@@ -167,6 +192,16 @@ TimeRange packetTimesIn(const std::string& original, ByteRange bytes)
         }
     });
     return covered;
+}
+
+ByteRange packetPositions(const std::string& original)
+{
+    ByteRange positions{INT64_MAX, 0};
+    forEachPacket(original, [&](double, double, std::int64_t pos, int) {
+        positions.from = std::min(positions.from, pos);
+        positions.to = std::max(positions.to, pos);
+    });
+    return positions;
 }
 
 double dataEndBefore(const std::string& original, std::int64_t offset)

@@ -21,6 +21,9 @@ ByteRange differingBytes(const std::string& original, const std::string& copy);
 // packet lies there.
 TimeRange packetTimesIn(const std::string& original, ByteRange bytes);
 
+// Where the intact original's first packet begins and where its last one begins, in bytes.
+ByteRange packetPositions(const std::string& original);
+
 // The media time where the intact original's packets stored wholly before `offset` end.
 double dataEndBefore(const std::string& original, std::int64_t offset);
 
@@ -37,7 +40,8 @@ struct FullDecode {
     int errorReports = 0;   // failed decoder calls, frames flagged, errors the decoders logged
     double end = 0;         // where the last frame decoded without an error ends, in seconds from the start
     // Per stream, the stretches from its start to its last clean frame that no clean frame covers:
-    // damaged or lost there.
+    // damaged or lost there. Short ones count where a frame with an error report or a packet that
+    // failed lies; without either, they are timestamps straying.
     std::vector<TimeRange> gaps;
 };
 FullDecode decodeFully(const std::string& path);

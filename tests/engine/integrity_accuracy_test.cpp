@@ -43,39 +43,6 @@ void PrintTo(const Sample& sample, std::ostream* out)
     *out << sample.file << " " << (sample.damage.empty() ? "intact" : sample.damage);
 }
 
-// Copies where the verdict is known to disagree with the full decode, and why. They are still
-// judged and printed, so that the table shows them, but do not fail the run.
-struct KnownDisagreement {
-    const char* file;
-    const char* damage;
-    const char* why;
-};
-constexpr KnownDisagreement KnownDisagreements[] = {
-    {"mpeg1.mpg", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"mpeg4_mp3.avi", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"no_index.avi", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"unequal.mkv", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"wmv.wmv", "flip997", "counts more damage than the decode: failed packets at their whole length"},
-    {"mpeg4_mp3.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log, and the demuxer stops early"},
-    {"mpeg4_mp3.avi", "tail10", "MPEG-4 Part 2 reports concealed pictures only in its log"},
-    {"no_index.avi", "hole30", "MPEG-4 Part 2 reports concealed pictures only in its log"},
-    {"opus.opus", "flip997", "Ogg pages that fail their checksum vanish without a report"},
-    {"opus.opus", "hole30", "Ogg pages lost in a hole vanish without a report"},
-    {"opus.opus", "tail10", "Ogg states no duration: how much the lost end held is unknown"},
-    {"theora.ogv", "hole30", "Ogg pages lost in a hole vanish without a report"},
-    {"flac.flac", "hole30", "the pass finds no frame after the hole that the decode finds: the data seems to end there"},
-    {"vp9.webm", "tail10", "the zeroed last cluster is not seen"},
-    {"wmv.wmv", "tail10", "the zeroed last packets are not seen"},
-};
-
-const KnownDisagreement* knownDisagreement(const Sample& sample)
-{
-    for (const KnownDisagreement& known : KnownDisagreements)
-        if (sample.file == known.file && sample.damage == known.damage)
-            return &known;
-    return nullptr;
-}
-
 std::vector<Sample> samples()
 {
     std::vector<std::string> files;
@@ -140,8 +107,6 @@ TEST_P(IntegrityAgainstFullDecode, ClassShareAndCauseAgree)
     std::printf("| %-16s | %-8s | decode: class %d, share %4d, %3d errors | verdict: %s\n", sample.file.c_str(),
                 sample.damage.empty() ? "intact" : sample.damage.c_str(), int(expected), decodedShare,
                 truth.errorReports, test::describe(verdict).c_str());
-    if (const KnownDisagreement* known = knownDisagreement(sample))
-        GTEST_SKIP() << "known to disagree: " << known->why;
     // Damage that no decoder reports (bytes changed inside pictures that have no checks) is invisible
     // to the decode; the verdict may still find it from what the container shows.
     const bool invisible = expected == IntegrityClass::Complete && !sample.damage.empty();
@@ -155,9 +120,13 @@ TEST_P(IntegrityAgainstFullDecode, ClassShareAndCauseAgree)
     }
     EXPECT_EQ(verdict.cause, UnplayableCause::NoCause);
     // A file that states no duration of its own and lost its end cannot tell how much is missing:
-    // the verdict's end is where the decode ends.
+    // the verdict's end is where the decode ends. Where the copy still holds the original's head up
+    // to its first packet and its last packet, these tell the end (an Ogg page's granule position),
+    // and the share must agree.
     const bool endLost = truth.end < duration - endTolerance(duration);
-    if (endLost && !truth.durationStated)
+    const test::ByteRange packets = test::packetPositions(original);
+    const bool endsKept = bytes.from >= packets.from && bytes.to <= packets.to;
+    if (endLost && !truth.durationStated && !endsKept)
         EXPECT_NEAR(verdict.playableUntil, truth.end, endTolerance(duration)) << test::describe(verdict);
     else
         EXPECT_NEAR(verdict.playableShare, decodedShare, ShareTolerance) << test::describe(verdict);

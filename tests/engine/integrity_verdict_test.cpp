@@ -99,6 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"WholeContainerDamagedEarlier", 6, true, Whole, {{2, 2.1}}, IntegrityClass::Damaged}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+TEST(IntegrityVerdict, ALostTailLacksWhatTheDataFallsShortOfTheDurationWithinTheCutTolerance)
+{
+    IntegrityFindings findings = intactFindings(10);
+    findings.tailLost = true;
+    findings.dataEnd = 9.5;
+    IntegrityVerdict verdict = judgeIntegrity(findings);
+    EXPECT_EQ(verdict.verdictClass, IntegrityClass::Damaged);
+    EXPECT_EQ(verdict.damagedStretches, (std::vector<TimeRange>{{9.5, 10}}));
+    EXPECT_EQ(verdict.playableShare, 950);
+    // A few hundredths short of the duration is a stray timestamp, not a loss.
+    findings.dataEnd = 9.95;
+    EXPECT_EQ(judgeIntegrity(findings).verdictClass, IntegrityClass::Complete);
+}
+
 TEST(IntegrityVerdict, ACutFileStatingNoDurationOfItsOwnHasNoLargerTotal)
 {
     IntegrityFindings findings = intactFindings(0);
