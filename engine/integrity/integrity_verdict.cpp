@@ -79,8 +79,11 @@ std::vector<TimeRange> mergeRanges(std::vector<TimeRange> ranges, double gap)
 IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
 {
     const double duration = findings.statedDuration > 0 ? findings.statedDuration : findings.dataEnd;
-    if (findings.openFailure != UnplayableCause::NoCause)
-        return unplayable(findings.openFailure, duration);
+    if (findings.openFailure != UnplayableCause::NoCause) {
+        IntegrityVerdict verdict = unplayable(findings.openFailure, duration);
+        verdict.lostIndex = findings.lostIndex;
+        return verdict;
+    }
     if (findings.zerosTakenForMedia)
         return unplayable(UnplayableCause::HeaderDestroyed, duration);
     if (!findings.anyDecoded)
@@ -98,6 +101,12 @@ IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
         verdict.verdictClass = IntegrityClass::Damaged;
     verdict.playableShare =
         shareOf(verdict.playableUntil - totalLength(verdict.damagedStretches), verdict.duration);
+    // A rebuilt index ends where the data ends: what plays is told by the media data found.
+    if (findings.lostIndex.rebuilt) {
+        verdict.verdictClass = IntegrityClass::IndexRebuilt;
+        verdict.playableShare = findings.lostIndex.playableShare;
+        verdict.lostIndex = findings.lostIndex;
+    }
     return verdict;
 }
 

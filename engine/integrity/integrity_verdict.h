@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/integrity/container_extent.h"
+#include "engine/recovery/lost_index_summary.h"
 
 #include <vector>
 
@@ -12,6 +13,7 @@ enum class IntegrityClass : int {
     Damaged = 1,     // plays, with damaged stretches
     CutShort = 2,    // plays to a time before the stated duration
     Unplayable = 3,  // nothing decodes
+    IndexRebuilt = 4,  // the index was lost; rebuilt from the media data, what it found plays
 };
 
 // Why nothing of a file plays.
@@ -22,6 +24,7 @@ enum class UnplayableCause : int {
     NoMediaStream,    // the container holds neither audio nor video
     NoDecoder,        // the installed FFmpeg has no decoder for the codec
     NothingDecodes,   // decoders open, but no packet decodes
+    IndexLost,        // the index is lost and cannot be rebuilt from the media data
 };
 
 // A stretch of media time in seconds from the file's start.
@@ -44,6 +47,7 @@ struct IntegrityFindings {
     bool zerosTakenForMedia = false;
     bool endReached = false;    // the pass read to where the data ends (not stopped early)
     std::vector<TimeRange> damage;  // each damaged spot as found, in any order, overlapping
+    LostIndexSummary lostIndex;     // what rebuilding a lost index found
 };
 
 // The verdict drawn from the findings. `playableShare` is in thousandths of the duration.
@@ -55,7 +59,8 @@ struct IntegrityVerdict {
     double duration = 0;
     double playableUntil = 0;  // where the data ends
     std::vector<TimeRange> damagedStretches;  // sorted, merged, within [0, playableUntil]
-    int playableShare = 0;
+    int playableShare = 0;  // for IndexRebuilt: of the media data's bytes
+    LostIndexSummary lostIndex;
 
     bool operator==(const IntegrityVerdict&) const = default;
 };

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "tools/test_media/damaged_set.h"
 #include "tools/test_media/long_media.h"
+#include "tools/test_media/lost_index_media.h"
 #include "tools/test_media/lost_mp3_head.h"
 #include "tools/test_media/media_set.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   movira::test_media::Status status = movira::test_media::makeTestMedia(arguments->folder, arguments->bench);
   if (status.ok() && arguments->damaged) status = movira::test_media::makeDamagedMedia(arguments->folder);
   if (status.ok() && arguments->damaged) status = movira::test_media::makeLostMp3Head(arguments->folder);
+  if (status.ok() && arguments->damaged) status = movira::test_media::makeLostIndexMedia(arguments->folder);
   if (status.ok() && arguments->longMedia) status = movira::test_media::makeLongMedia(arguments->folder);
   if (!status.ok()) {
     std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());

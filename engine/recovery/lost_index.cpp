@@ -1,0 +1,91 @@
+#include "engine/recovery/lost_index.h"
+
+#include "engine/recovery/index_rebuild.h"
+#include "engine/recovery/source_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace movira {
+namespace {
+
+std::mutex referenceMutex;
+std::string referencePath;  // guarded by referenceMutex
+
+// The rebuilt start followed by the file's own bytes.
+class RebuiltFile final : public ByteSource {
+public:
+    RebuiltFile(std::vector<std::uint8_t> start, std::unique_ptr<FileBytes> file)
+        : start_(std::move(start)), file_(std::move(file))
+    {
+    }
+    std::int64_t size() const override { return std::int64_t(start_.size()) + file_->size(); }
+    std::size_t read(std::int64_t offset, std::size_t count, std::uint8_t* out) override
+    {
+        if (offset < 0)
+            return 0;
+        std::size_t done = 0;
+        if (offset < std::int64_t(start_.size())) {
+            done = std::min(count, start_.size() - std::size_t(offset));
+            std::memcpy(out, start_.data() + offset, done);
+        }
+        const std::int64_t fileOffset = offset + std::int64_t(done) - std::int64_t(start_.size());
+        if (done < count)
+            done += file_->readUncached(fileOffset, count - done, out + done);
+        return done;
+    }
+
+private:
+    std::vector<std::uint8_t> start_;
+    std::unique_ptr<FileBytes> file_;
+};
+
+std::optional<ReferenceRecording> referenceRecording()
+{
+    const std::string path = lostIndexReference();
+    return path.empty() ? std::nullopt : readReferenceRecording(path);
+}
+
+}  // namespace
+
+void setLostIndexReference(const std::string& path)
+{
+    std::lock_guard lock(referenceMutex);
+    referencePath = path;
+}
+
+std::string lostIndexReference()
+{
+    std::lock_guard lock(referenceMutex);
+    return referencePath;
+}
+
+FormatContextPtr openLostIndexFile(const std::string& path, AVIOInterruptCB interrupt, LostIndexSummary* summary)
+{
+    LostIndexSummary found;
+    auto file = std::make_unique<FileBytes>(path);
+    const std::optional<LostIndexLayout> layout = file->isOpen() ? findLostIndexLayout(*file) : std::nullopt;
+    if (!layout) {
+        if (summary)
+            *summary = found;
+        return nullptr;
+    }
+    // The reference is read and closed again before the scan starts.
+    const std::optional<ReferenceRecording> reference = referenceRecording();
+    RebuildOptions options;
+    options.reference = reference ? &*reference : nullptr;
+    options.stopRequested = [interrupt] { return interrupt.callback && interrupt.callback(interrupt.opaque); };
+    std::optional<RebuiltIndex> rebuilt = rebuildIndex(*file, *layout, options, found);
+    FormatContextPtr input;
+    if (rebuilt) {
+        auto source = std::make_unique<RebuiltFile>(std::move(rebuilt->movieStart), std::move(file));
+        input = openFromSource(std::move(source), "mov", interrupt);
+        found.rebuilt = input != nullptr;
+    }
+    if (summary)
+        *summary = found;
+    return input;
+}
+
+}  // namespace movira
