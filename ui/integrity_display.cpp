@@ -54,7 +54,7 @@ void IntegrityDisplay::update()
         return;
     showMarks(report.verdict);
     if (places_.failCause && report.verdict.cause != UnplayableCause::NoCause)
-        places_.failCause->setText("检测结果：" + unplayableCauseText(report.verdict.cause));
+        places_.failCause->setText("检测结果：" + unplayableText(report.verdict));
     if (report.stage == IntegrityStage::Final)
         tellHost(report.verdict);
 }

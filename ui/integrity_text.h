@@ -12,6 +12,9 @@ std::string integrityLine(const IntegrityReport& report);
 
 // Why nothing of the file plays, for the failure page; empty when there is no cause.
 std::string unplayableCauseText(UnplayableCause cause);
+// The same, with what the verdict knows beyond the cause (how much video a file with a lost
+// index holds).
+std::string unplayableText(const IntegrityVerdict& verdict);
 
 // Media time as "mm:ss", or "h:mm:ss" from an hour on.
 std::string formatMediaTime(int seconds);

@@ -22,6 +22,7 @@
 #include "ui/clock_text.h"
 #include "ui/full_screen_view.h"
 #include "ui/loading_ring.h"
+#include "engine/recovery/lost_index.h"
 #include "ui/integrity_display.h"
 #include "ui/media_area.h"
 #include "ui/medio_end_shade_wnd.h"
@@ -129,6 +130,7 @@ void CMainWnd::initWindow()
     createVideoWindow();
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
+    setLostIndexReference(toAnsi(request_.reference_path_name_));
     reportWindow_ = handle();
     watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);
