@@ -61,7 +61,8 @@ std::vector<std::uint8_t> aacLowComplexityConfig(int sampleRate, int channels);
 AudioScan scanAudio(ByteSource& file, const std::vector<ByteRange>& gaps, const AudioTrackFormat& format);
 
 // Without a reference: tries AAC-LC, stereo and mono, and takes the rate (48 or 44.1 kHz) whose
-// duration comes nearest to `videoSeconds`. Nothing (coding None) when no gap decodes as AAC.
+// duration comes nearest to `videoSeconds` (48 kHz when that is 0: unknown). Nothing (coding
+// Absent) when no gap decodes as AAC.
 AudioScan scanAudioWithoutReference(ByteSource& file, const std::vector<ByteRange>& gaps, double videoSeconds);
 
 }  // namespace movira

@@ -67,16 +67,47 @@ std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoS
     return plan;
 }
 
-Timing timingOf(const ReferenceRecording* reference, const TrialOutcome& trial)
+Timing timingAt(AVRational rate)
 {
-    if (reference && reference->timescale > 0 && reference->frameDuration > 0)
-        return {std::uint32_t(reference->timescale), std::uint32_t(reference->frameDuration)};
-    const AVRational rate = trial.frameRate.num > 0 && trial.frameRate.den > 0 ? trial.frameRate : FallbackFrameRate;
     Timing timing{std::uint32_t(rate.num), std::uint32_t(rate.den)};
     const std::uint32_t refine = (SmallestTimescale + timing.timescale - 1) / timing.timescale;
     timing.timescale *= std::max<std::uint32_t>(1, refine);
     timing.frameDuration *= std::max<std::uint32_t>(1, refine);
     return timing;
+}
+
+// The reference's timescale and frame duration, else the stream's own timing information.
+std::optional<Timing> statedTiming(const ReferenceRecording* reference, const TrialOutcome& trial)
+{
+    if (reference && reference->timescale > 0 && reference->frameDuration > 0)
+        return Timing{std::uint32_t(reference->timescale), std::uint32_t(reference->frameDuration)};
+    if (trial.frameRate.num > 0 && trial.frameRate.den > 0)
+        return timingAt(trial.frameRate);
+    return std::nullopt;
+}
+
+// Pictures and sound were recorded together: the common frame rate nearest to the pictures' count
+// over the sound's length, or 30 a second when none is near.
+Timing timingFromSound(std::size_t pictures, double soundSeconds)
+{
+    constexpr AVRational CommonRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
+                                          {50, 1},       {60000, 1001}, {60, 1}};
+    constexpr double Tolerance = 0.1;
+    if (soundSeconds <= 0)
+        return timingAt(FallbackFrameRate);
+    const double measured = double(pictures) / soundSeconds;
+    const AVRational* nearest = std::min_element(std::begin(CommonRates), std::end(CommonRates),
+                                                 [measured](AVRational a, AVRational b) {
+                                                     return std::abs(av_q2d(a) - measured) < std::abs(av_q2d(b) - measured);
+                                                 });
+    const bool near = std::abs(av_q2d(*nearest) - measured) <= Tolerance * measured;
+    return timingAt(near ? *nearest : FallbackFrameRate);
+}
+
+double soundSeconds(const AudioScan& audio)
+{
+    const double samples = double(audio.sampleCount) * (audio.format.coding == AudioCoding::Aac ? 1024 : 1);
+    return audio.format.sampleRate > 0 ? samples / audio.format.sampleRate : 0;
 }
 
 // Pictures before the first key picture lack what they are predicted from: they are left out.
@@ -190,11 +221,21 @@ std::optional<RebuiltIndex> rebuildIndex(ByteSource& file, const LostIndexLayout
     const std::optional<VideoTrackPlan> plan = chooseParameterSets(file, video, reference, summary);
     if (!plan)
         return std::nullopt;
+    // Without parameter sets the scan could judge slices by their first fields only: with the
+    // generated ones it tells sound from slices better.
+    if (summary.parameters == ParameterSource::Generated) {
+        scanOptions.known = &plan->sets;
+        video = scanVideo(file, media, scanOptions);
+        summary.videoBytes = video.videoBytes;
+    }
     video = fromFirstKeyPicture(std::move(video));
-    const Timing timing = timingOf(reference, plan->trial);
+    const std::optional<Timing> stated = statedTiming(reference, plan->trial);
+    const double statedSeconds =
+        stated ? double(video.pictures.size()) * stated->frameDuration / stated->timescale : 0;
+    const AudioScan audio = findSound(file, video, reference, statedSeconds);
+    const Timing timing = stated ? *stated : timingFromSound(video.pictures.size(), soundSeconds(audio));
     std::vector<TrackTable> tracks{videoTrack(file, video, *plan, timing)};
     const double seconds = double(tracks.front().mediaDuration()) / timing.timescale;
-    const AudioScan audio = findSound(file, video, reference, seconds);
     if (audio.sampleCount > 0)
         tracks.push_back(soundTrack(audio));
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace movira {
 namespace {
@@ -41,6 +42,48 @@ private:
     std::unique_ptr<FileBytes> file_;
 };
 
+// The player and the integrity check open the same file: the index rebuilt last is kept for the
+// same file (by name, size and change time) and reference.
+struct RebuildCache {
+    std::string path;
+    std::string reference;
+    std::int64_t size = -1;
+    std::int64_t changed = -1;
+    std::vector<std::uint8_t> movieStart;
+    LostIndexSummary summary;
+};
+std::mutex cacheMutex;
+RebuildCache cache;  // guarded by cacheMutex
+
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t changed = -1;
+};
+
+FileStamp stampOf(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return {};
+    return {std::int64_t(status.st_size), std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+std::optional<RebuiltIndex> cachedIndex(const std::string& path, const std::string& reference)
+{
+    const FileStamp stamp = stampOf(path);
+    std::lock_guard lock(cacheMutex);
+    if (cache.path != path || cache.reference != reference || cache.size != stamp.size || cache.changed != stamp.changed)
+        return std::nullopt;
+    return RebuiltIndex{cache.movieStart, cache.summary};
+}
+
+void keepIndex(const std::string& path, const std::string& reference, const RebuiltIndex& rebuilt)
+{
+    const FileStamp stamp = stampOf(path);
+    std::lock_guard lock(cacheMutex);
+    cache = RebuildCache{path, reference, stamp.size, stamp.changed, rebuilt.movieStart, rebuilt.summary};
+}
+
 std::optional<ReferenceRecording> referenceRecording()
 {
     const std::string path = lostIndexReference();
@@ -71,12 +114,20 @@ FormatContextPtr openLostIndexFile(const std::string& path, AVIOInterruptCB inte
             *summary = found;
         return nullptr;
     }
-    // The reference is read and closed again before the scan starts.
-    const std::optional<ReferenceRecording> reference = referenceRecording();
-    RebuildOptions options;
-    options.reference = reference ? &*reference : nullptr;
-    options.stopRequested = [interrupt] { return interrupt.callback && interrupt.callback(interrupt.opaque); };
-    std::optional<RebuiltIndex> rebuilt = rebuildIndex(*file, *layout, options, found);
+    const std::string referencePath = lostIndexReference();
+    std::optional<RebuiltIndex> rebuilt = cachedIndex(path, referencePath);
+    if (rebuilt) {
+        found = rebuilt->summary;
+    } else {
+        // The reference is read and closed again before the scan starts.
+        const std::optional<ReferenceRecording> reference = referenceRecording();
+        RebuildOptions options;
+        options.reference = reference ? &*reference : nullptr;
+        options.stopRequested = [interrupt] { return interrupt.callback && interrupt.callback(interrupt.opaque); };
+        rebuilt = rebuildIndex(*file, *layout, options, found);
+        if (rebuilt)
+            keepIndex(path, referencePath, *rebuilt);
+    }
     FormatContextPtr input;
     if (rebuilt) {
         auto source = std::make_unique<RebuiltFile>(std::move(rebuilt->movieStart), std::move(file));

@@ -156,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"audio_only.wav", "cut50", IntegrityClass::CutShort},
         // MPEG-TS states no duration of its own: the cut shows as a packet the file ends inside.
         DamageCase{"size_change.ts", "cut50", IntegrityClass::CutShort},
-        // The index of this MP4 is at its end and lost with it; its parameter sets were only there.
-        DamageCase{"h264_aac.mp4", "cut50", IntegrityClass::Unplayable, UnplayableCause::IndexLost},
+        // The index of this MP4 is at its end and lost with it, its parameter sets with it: they
+        // are generated, and the half that is left plays.
+        DamageCase{"h264_aac.mp4", "cut50", IntegrityClass::IndexRebuilt},
         DamageCase{"h264_aac.mp4", "hole30", IntegrityClass::Damaged},
         DamageCase{"video_audio_subs.mkv", "hole30", IntegrityClass::Damaged},
         DamageCase{"video_only.mp4", "hole30", IntegrityClass::Damaged},

@@ -173,6 +173,7 @@ TEST_P(LostIndexPlayback, PlaysWhatTheMediaDataHolds)
 
 constexpr auto InBand = ParameterSource::InBand;
 constexpr auto Reference = ParameterSource::Reference;
+constexpr auto Generated = ParameterSource::Generated;
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, LostIndexPlayback,
@@ -189,7 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         LostIndexCase{"h265_aac.cut95.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
         LostIndexCase{"h264_pcm.cut30.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
         LostIndexCase{"h264_pcm.cut70.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
-        LostIndexCase{"h264_pcm.cut95.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true}));
+        LostIndexCase{"h264_pcm.cut95.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
+        // No parameter sets in the data and no reference: generated ones, judged by decoding.
+        LostIndexCase{"h264_gen_320x240.cut70.mp4", "h264_gen_320x240.mp4", "", Generated, false},
+        LostIndexCase{"h264_gen_640x360.cut70.mp4", "h264_gen_640x360.mp4", "", Generated, false},
+        LostIndexCase{"h264_gen_1280x720.cut70.mp4", "h264_gen_1280x720.mp4", "", Generated, false},
+        LostIndexCase{"h264_aac.cut70.mp4", "h264_aac.mp4", "", Generated, true}));
 
 }  // namespace
 }  // namespace movira
