@@ -31,9 +31,10 @@ struct Timing {
 };
 
 // Tries the parameter sets in order of preference: in-band, the reference's, generated ones.
-std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoScan& video,
-                                                  const ReferenceRecording* reference, LostIndexSummary& summary)
+std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoScan& video, const RebuildOptions& options,
+                                                  LostIndexSummary& summary)
 {
+    const ReferenceRecording* reference = options.reference;
     const auto pictures = firstPictures(file, video, TrialPictures);
     auto attempt = [&](const ParameterSets& sets) -> std::optional<VideoTrackPlan> {
         if (sets.empty())
@@ -57,7 +58,7 @@ std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoS
     }
     if (video.codec != VideoCodec::H264 || pictures.empty())
         return std::nullopt;
-    GeneratedParameterSets generated = generateParameterSets(video, pictures);
+    GeneratedParameterSets generated = generateParameterSets(video, pictures, options.stopRequested);
     summary.parameterTrials += generated.trials;
     if (!generated.found)
         return std::nullopt;
@@ -218,7 +219,7 @@ std::optional<RebuiltIndex> rebuildIndex(ByteSource& file, const LostIndexLayout
     summary.videoBytes = video.videoBytes;
     if (options.stopRequested && options.stopRequested())
         return std::nullopt;
-    const std::optional<VideoTrackPlan> plan = chooseParameterSets(file, video, reference, summary);
+    const std::optional<VideoTrackPlan> plan = chooseParameterSets(file, video, options, summary);
     if (!plan)
         return std::nullopt;
     // Without parameter sets the scan could judge slices by their first fields only: with the

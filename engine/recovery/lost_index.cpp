@@ -49,7 +49,7 @@ struct RebuildCache {
     std::string reference;
     std::int64_t size = -1;
     std::int64_t changed = -1;
-    std::vector<std::uint8_t> movieStart;
+    std::optional<std::vector<std::uint8_t>> movieStart;  // none: nothing could be rebuilt
     LostIndexSummary summary;
 };
 std::mutex cacheMutex;
@@ -68,20 +68,24 @@ FileStamp stampOf(const std::string& path)
     return {std::int64_t(status.st_size), std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-std::optional<RebuiltIndex> cachedIndex(const std::string& path, const std::string& reference)
+// The rebuild kept for the file, if any: its index (none when nothing could be rebuilt) and
+// summary.
+std::optional<RebuildCache> cachedRebuild(const std::string& path, const std::string& reference)
 {
     const FileStamp stamp = stampOf(path);
     std::lock_guard lock(cacheMutex);
     if (cache.path != path || cache.reference != reference || cache.size != stamp.size || cache.changed != stamp.changed)
         return std::nullopt;
-    return RebuiltIndex{cache.movieStart, cache.summary};
+    return cache;
 }
 
-void keepIndex(const std::string& path, const std::string& reference, const RebuiltIndex& rebuilt)
+void keepRebuild(const std::string& path, const std::string& reference, const std::optional<RebuiltIndex>& rebuilt,
+                 const LostIndexSummary& summary)
 {
     const FileStamp stamp = stampOf(path);
     std::lock_guard lock(cacheMutex);
-    cache = RebuildCache{path, reference, stamp.size, stamp.changed, rebuilt.movieStart, rebuilt.summary};
+    cache = RebuildCache{path, reference, stamp.size, stamp.changed,
+                         rebuilt ? std::optional(rebuilt->movieStart) : std::nullopt, summary};
 }
 
 std::optional<ReferenceRecording> referenceRecording()
@@ -115,18 +119,22 @@ FormatContextPtr openLostIndexFile(const std::string& path, AVIOInterruptCB inte
         return nullptr;
     }
     const std::string referencePath = lostIndexReference();
-    std::optional<RebuiltIndex> rebuilt = cachedIndex(path, referencePath);
-    if (rebuilt) {
-        found = rebuilt->summary;
+    std::optional<RebuiltIndex> rebuilt;
+    if (std::optional<RebuildCache> kept = cachedRebuild(path, referencePath)) {
+        found = kept->summary;
+        if (kept->movieStart)
+            rebuilt = RebuiltIndex{std::move(*kept->movieStart), found};
     } else {
         // The reference is read and closed again before the scan starts.
         const std::optional<ReferenceRecording> reference = referenceRecording();
         RebuildOptions options;
         options.reference = reference ? &*reference : nullptr;
-        options.stopRequested = [interrupt] { return interrupt.callback && interrupt.callback(interrupt.opaque); };
+        const auto stopRequested = [interrupt] { return interrupt.callback && interrupt.callback(interrupt.opaque); };
+        options.stopRequested = stopRequested;
         rebuilt = rebuildIndex(*file, *layout, options, found);
-        if (rebuilt)
-            keepIndex(path, referencePath, *rebuilt);
+        // A rebuild that was given up is no result to keep.
+        if (!stopRequested())
+            keepRebuild(path, referencePath, rebuilt, found);
     }
     FormatContextPtr input;
     if (rebuilt) {

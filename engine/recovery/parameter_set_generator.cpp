@@ -20,7 +20,8 @@ constexpr int MainProfile = 77;
 constexpr int LargestLog2FrameNumber = 16;
 constexpr int SmallestLog2FrameNumber = 4;
 constexpr std::size_t HeadBytes = 48;
-// Trials stop after this many: a stream of settings beyond the dictionary is given up in bounded time.
+// Trials stop after this many: a stream of settings beyond the dictionary is given up after a
+// bounded number of them, whatever the machine's load.
 constexpr int MostTrials = 2500;
 constexpr int LargestQp = 51;
 
@@ -29,12 +30,12 @@ struct Size {
     int height;
 };
 
-// The picture sizes cameras, phones and encoders commonly record, landscape; each is tried in
-// portrait too.
+// The picture sizes cameras, phones and encoders commonly record, landscape and the most common
+// first; each is tried in portrait too.
 constexpr std::array<Size, 22> CommonSizes{{
-    {3840, 2160}, {2704, 1520}, {2560, 1440}, {1920, 1440}, {1920, 1080}, {1440, 1080}, {1280, 960},
-    {1280, 720},  {1024, 768},  {960, 540},   {854, 480},   {848, 480},   {800, 600},   {720, 576},
-    {720, 480},   {640, 480},   {640, 360},   {480, 360},   {352, 288},   {320, 240},   {320, 180},
+    {1920, 1080}, {1280, 720},  {3840, 2160}, {640, 480},   {2560, 1440}, {2704, 1520}, {1440, 1080},
+    {1920, 1440}, {1280, 960},  {720, 480},   {720, 576},   {640, 360},   {320, 240},   {960, 540},
+    {854, 480},   {848, 480},   {1024, 768},  {800, 600},   {480, 360},   {352, 288},   {320, 180},
     {176, 144},
 }};
 
@@ -223,19 +224,14 @@ std::optional<int> frameNumberLength(const std::vector<std::vector<std::uint8_t>
     return std::nullopt;
 }
 
-// The sizes to try, largest first: a size too small can decode a picture's top cleanly, one too
-// large runs out of data; with several slices, the picture holds more macroblocks than the last
-// slice starts at.
+// The sizes to try, landscape before portrait; with several slices, the picture holds more
+// macroblocks than the last slice starts at. (A size other than the picture's own, larger or
+// smaller, does not decode cleanly: the slice data ends elsewhere than the picture.)
 std::vector<Size> candidateSizes(int leastMacroblocks)
 {
-    std::vector<Size> sizes;
-    for (Size size : CommonSizes) {
-        sizes.push_back(size);
+    std::vector<Size> sizes(CommonSizes.begin(), CommonSizes.end());
+    for (Size size : CommonSizes)
         sizes.push_back({size.height, size.width});
-    }
-    std::stable_sort(sizes.begin(), sizes.end(), [](Size a, Size b) {
-        return macroblocks(a.width) * macroblocks(a.height) > macroblocks(b.width) * macroblocks(b.height);
-    });
     std::erase_if(sizes, [&](Size size) { return macroblocks(size.width) * macroblocks(size.height) <= leastMacroblocks; });
     return sizes;
 }
@@ -377,7 +373,8 @@ std::vector<int> pictureQpOrder()
 
 }  // namespace
 
-GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::vector<std::vector<std::uint8_t>>& pictures)
+GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::vector<std::vector<std::uint8_t>>& pictures,
+                                             const std::function<bool()>& stopRequested)
 {
     GeneratedParameterSets result;
     if (video.codec != VideoCodec::H264 || pictures.empty())
@@ -421,7 +418,7 @@ GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::
             for (bool transform : {true, false}) {
                 settings.transform8x8 = transform;
                 for (Size size : sizes) {
-                    if (trials.count() >= MostTrials) {
+                    if (trials.count() >= MostTrials || (stopRequested && stopRequested())) {
                         result.trials = trials.count();
                         return result;
                     }

@@ -2,6 +2,7 @@
 
 #include "engine/recovery/video_scan.h"
 
+#include <functional>
 #include <vector>
 
 namespace movira {
@@ -14,6 +15,8 @@ struct GeneratedParameterSets {
 
 // Generates H.264 SPS/PPS candidates from the settings encoders commonly use and keeps the first
 // that decodes three consecutive pictures of `pictures` (from the first key picture on) cleanly.
-GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::vector<std::vector<std::uint8_t>>& pictures);
+// `stopRequested`, asked before each trial, gives up early.
+GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::vector<std::vector<std::uint8_t>>& pictures,
+                                             const std::function<bool()>& stopRequested);
 
 }  // namespace movira

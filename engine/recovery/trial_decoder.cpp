@@ -27,6 +27,8 @@ CodecContextPtr openTrialDecoder(VideoCodec codec, const std::vector<std::uint8_
     // An error ends the trial instead of being concealed.
     context->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
     context->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+    // The loop filter only smooths pictures: without it every trial costs less, and fails alike.
+    context->skip_loop_filter = AVDISCARD_ALL;
     if (avcodec_open2(context.get(), decoder, nullptr) < 0)
         return nullptr;
     return context;

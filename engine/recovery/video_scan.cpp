@@ -16,7 +16,7 @@ constexpr std::int64_t LargestParameterSet = 1024;
 // Resynchronising reads the data in windows of this size.
 constexpr std::size_t WindowBytes = 1 << 16;
 // How much of a candidate unit is checked for byte sequences that NAL units never hold.
-constexpr std::int64_t CheckedUnitBytes = 1 << 20;
+constexpr std::int64_t CheckedUnitBytes = 64 << 10;
 // Without a judge of what follows video, a unit found by resynchronising that no second unit
 // follows is believed when it is at least this long, and a key picture or no longer than this many
 // times the largest slice believed so far.
