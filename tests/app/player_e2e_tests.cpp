@@ -312,7 +312,10 @@ protected:
     // The failed page, naming one of the causes the integrity check can find in a damaged file.
     bool showsFailedPageWithDamageCause()
     {
-        for (const char* cause : {"检测结果：文件头已损坏", "检测结果：文件中没有音视频流", "检测结果：数据无法解码"}) {
+        // The MP4 cut at 1 % lost its index and keeps less than its first key picture: the units
+        // before it (0.7 KB) are all the video it holds.
+        for (const char* cause : {"检测结果：文件头已损坏", "检测结果：文件中没有音视频流", "检测结果：数据无法解码",
+                                  "检测结果：索引丢失：缺少参数集，文件中有 0.7 KB 视频数据"}) {
             reference.setText("FailCauseLabel", cause);
             if (showsPage(FailedPage))
                 return true;
@@ -328,7 +331,9 @@ TEST_P(DamagedPreview, ShowsTheMediaOrTheFailedPageAndCloseDeletesTheFile)
     ASSERT_TRUE(session.start(std::string("damaged/") + GetParam()));
     ASSERT_TRUE(session.waitReady());
     session.sendStart();
-    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsFailedPageWithDamageCause(); }, 10s));
+    // An MP4 whose index went with its tail opens only once its parameter sets are generated,
+    // which takes thousands of decoding trials for some encoder settings.
+    EXPECT_TRUE(pump([&] { return showsPage(MediaPage) || showsFailedPageWithDamageCause(); }, 40s));
     session.click("close");
     expectPreviewEndedWith(0);
 }
@@ -669,6 +674,41 @@ TEST_F(PlayerEndToEnd, ACutFileMarksTheMissingTailOnTheSliderAndTheHostHearsCutS
         10s));
     ASSERT_FALSE(marked.empty());
     EXPECT_NEAR(marked.front(), expectedStart, pixelsPerSecond);
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// A camera recording cut before its index was written, its parameter sets repeated in the data:
+// the player rebuilds the index and shows the pictures moving, the host hears "index lost,
+// rebuilt", and the file-information tab says what was rebuilt and how long it plays.
+TEST_F(PlayerEndToEnd, ALostIndexIsRebuiltSoThePicturesMoveAndTheHostHearsIndexRebuilt)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("lost_index/h264_inband.cut95.mp4"));
+    const platform::Rect video = geometry(videoWindow());
+    auto barLeft = [&] {
+        const platform::Rect player = session.playerRect();
+        const Pixels shown = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
+                                         player.top + video.bottom});
+        const platform::Rect bar = orangeArea(shown);
+        return bar.width() > 0 ? bar.left : -1;
+    };
+    int first = -1;
+    ASSERT_TRUE(pump([&] { return (first = barLeft()) >= 0; }, 20s)) << "no picture in the video window";
+    EXPECT_TRUE(pump([&] { const int now = barLeft(); return now >= 0 && now != first; }, 20s))
+        << "the pictures do not move";
+
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 4);
+    // Nearly all of the media data plays: only the cut unit at the end is lost.
+    EXPECT_GT(session.verdict->second, 950);
+    EXPECT_LE(session.verdict->second, 1000);
+
+    // 195 pictures at the stream's 25 a second, and the sound.
+    session.click("tab-info");
+    reference.showPage(2, MediaPage);
+    reference.setText("FileInfoLabel", "{c #FFE06000}完整性：索引丢失，已从原始数据重建 00:07（画面与声音）{/c}{n}" +
+                                           host::displayValue(session.description().fileInfo));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("FileInfoLabel")); }, 10s));
     session.click("close");
     expectPreviewEndedWith(0);
 }
