@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/test_media/audio_encoder.h"
+#include "tools/test_media/long_media.h"
 #include "tools/test_media/muxer.h"
 #include "tools/test_media/pending_file.h"
 #include "tools/test_media/test_picture.h"
@@ -36,6 +37,13 @@ struct CameraSetting {
 // Like a camera: one key frame a second, constant bit rate, no psychovisual tuning.
 constexpr const char* CameraX264 = "mbtree=0:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0";
 
+// A segment of the large recording: 120 full-HD pictures as large as a camera's at its high rate
+// (the test pictures with sensor grain), its parameter sets before every key frame.
+constexpr int LargeSegmentFrames = 120;
+constexpr CameraSetting LargeSetting{"large", "libx264",
+                                     "qp=18:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:repeat-headers=1", 1920,
+                                     1080, "aac", "mp4", ".mp4"};
+
 constexpr std::array<CameraSetting, 7> Settings{{
     {"h264_aac", "libx264", CameraX264, 320, 240, "aac", "mp4", ".mp4"},
     {"h264_inband", "libx264", "mbtree=0:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:repeat-headers=1", 320,
@@ -48,6 +56,21 @@ constexpr std::array<CameraSetting, 7> Settings{{
     {"h264_gen_1280x720", "libx264", CameraX264, 1280, 720, nullptr, "mp4", ".mp4"},
 }};
 
+// Sensor grain: every luma sample moved a little, differently in every picture, as a camera's
+// pictures are; it makes them as costly to code as a camera's.
+void addGrain(AVFrame& frame, int number) {
+  std::uint32_t state = 2463534242u + std::uint32_t(number) * 7919u;
+  for (int row = 0; row < frame.height; ++row) {
+    std::uint8_t* line = frame.data[0] + std::ptrdiff_t(row) * frame.linesize[0];
+    for (int column = 0; column < frame.width; ++column) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      line[column] = std::uint8_t(std::clamp(int(line[column]) + int(state % 9) - 4, 0, 255));
+    }
+  }
+}
+
 Status encodePictures(const CameraSetting& setting, int firstFrame, int count, EncodedStream& stream) {
   auto configure = [&setting](AVCodecContext& context) {
     context.width = setting.width;
@@ -56,7 +79,7 @@ Status encodePictures(const CameraSetting& setting, int firstFrame, int count, E
     context.time_base = {1, FramesPerSecond};
     context.framerate = {FramesPerSecond, 1};
     context.gop_size = FramesPerSecond;
-    context.bit_rate = 400000 * (setting.width / 320);
+    if (&setting != &LargeSetting) context.bit_rate = 400000 * (setting.width / 320);
     context.thread_count = 1;
     context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
@@ -77,6 +100,7 @@ Status encodePictures(const CameraSetting& setting, int firstFrame, int count, E
     status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
     if (!status.ok()) break;
     drawTestPicture(*frame, firstFrame + index);
+    if (&setting == &LargeSetting) addGrain(*frame, index);
     frame->pts = index;
     status = encodeFrame(*encoder, frame.get(), stream);
   }
@@ -152,6 +176,24 @@ Status makeLostIndexMedia(const std::filesystem::path& folder) {
     if (!status.ok()) return status;
   }
   return writeForeignCluster(lost / "h264_aac.mp4", lost / "h264_aac.foreign.mp4");
+}
+
+Status makeLargeLostIndex(const std::filesystem::path& path, std::int64_t bytes) {
+  EncodedStream video, audio;
+  Status status = encodePictures(LargeSetting, 0, LargeSegmentFrames, video);
+  if (status.ok()) status = encodeSegmentSound(audio);
+  if (!status.ok()) return status;
+  std::int64_t segmentBytes = 0;
+  for (const auto* stream : {&video, &audio})
+    for (const auto& packet : stream->packets) segmentBytes += packet->size;
+  const int repeats = int(bytes / std::max<std::int64_t>(1, segmentBytes)) + 1;
+  status = writeLong(path, video, audio, repeats);
+  if (!status.ok()) return status;
+  // The recording stops before its index is written: the file ends inside the media data.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (!error) std::filesystem::resize_file(path, size / 100 * 99, error);
+  return error ? Status::failure("cannot cut " + path.string()) : Status{};
 }
 
 }  // namespace movira::test_media

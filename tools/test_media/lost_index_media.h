@@ -16,4 +16,8 @@ namespace movira::test_media {
 // and lost its index too.
 Status makeLostIndexMedia(const std::filesystem::path& folder);
 
+// Writes a full-HD H.264 + AAC camera recording of at least `bytes` bytes at `path` whose index is
+// lost (the file ends before it), for the rebuild's benchmark.
+Status makeLargeLostIndex(const std::filesystem::path& path, std::int64_t bytes);
+
 }  // namespace movira::test_media
