@@ -17,7 +17,8 @@ inline constexpr platform::MessageId WM_PLAYER_READY = platform::WM_APP + 72;
 // player -> host; wParam the PreviewResult, lParam 0.
 inline constexpr platform::MessageId WM_PLAYER_CLOSED = platform::WM_APP + 73;
 // player -> host, once the integrity check of the previewed file is done; wParam the verdict
-// (0 complete, 1 damaged, 2 cut short, 3 unplayable), lParam the playable share in thousandths.
+// (0 complete, 1 damaged, 2 cut short, 3 unplayable, 4 index lost and rebuilt from the raw data),
+// lParam the playable share in thousandths (for 4: of the media data found that plays).
 inline constexpr platform::MessageId WM_PREVIEW_VERDICT = platform::WM_APP + 74;
 
 // What another process may post to the player's windows: the host's start message and the

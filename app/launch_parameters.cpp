@@ -25,6 +25,7 @@ constexpr TextKey TextKeys[] = {
     {u"offset_", &PreviewRequest::offset_},
     {u"data_", &PreviewRequest::data_},
     {u"text_", &PreviewRequest::text_},
+    {u"reference_path_name_", &PreviewRequest::reference_path_name_},
 };
 
 ParameterTable& parameterTable() {

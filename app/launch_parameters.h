@@ -19,6 +19,8 @@ struct PreviewRequest {
   std::u16string offset_;
   std::u16string data_;
   std::u16string text_;
+  // An intact recording of the same device, read (never changed) to rebuild a lost index.
+  std::u16string reference_path_name_;
   std::int64_t file_alloc_size_ = 0;
 
   bool operator==(const PreviewRequest&) const = default;

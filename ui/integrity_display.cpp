@@ -55,17 +55,17 @@ void IntegrityDisplay::update()
         return;
     showMarks(report.verdict);
     if (report.verdict.cause != UnplayableCause::NoCause)
-        showCause(report.verdict.cause);
+        showCause(report.verdict);
     if (report.stage == IntegrityStage::Final)
         tellHost(report.verdict);
 }
 
-void IntegrityDisplay::showCause(UnplayableCause cause)
+void IntegrityDisplay::showCause(const IntegrityVerdict& verdict)
 {
     if (places_.failCause)
-        places_.failCause->setText("检测结果：" + unplayableCauseText(cause));
+        places_.failCause->setText("检测结果：" + unplayableText(verdict));
     if (places_.failReasons)
-        places_.failReasons->setText(failureReasons(cause, places_.fileBytes));
+        places_.failReasons->setText(failureReasons(verdict.cause, places_.fileBytes));
 }
 
 void IntegrityDisplay::showMarks(const IntegrityVerdict& verdict)

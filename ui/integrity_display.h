@@ -42,7 +42,7 @@ public:
     void update();
 
 private:
-    void showCause(UnplayableCause cause);
+    void showCause(const IntegrityVerdict& verdict);
     void showMarks(const IntegrityVerdict& verdict);
     void tellHost(const IntegrityVerdict& verdict);
 

@@ -1,6 +1,7 @@
 #include "ui/integrity_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -39,6 +40,7 @@ constexpr CauseText CauseTexts[]{
     {UnplayableCause::NoMediaStream, "文件中没有音视频流", FormatUnsupported | Damaged},
     {UnplayableCause::NoDecoder, "缺少该编码格式的解码器", FormatUnsupported},
     {UnplayableCause::NothingDecodes, "数据无法解码", Damaged},
+    {UnplayableCause::IndexLost, "索引丢失：缺少参数集", Damaged},
 };
 
 const CauseText* causeTextOf(UnplayableCause cause)
@@ -77,6 +79,25 @@ std::string damagedText(const IntegrityVerdict& verdict)
     return stretches.size() > 1 ? text + " …" : text;
 }
 
+std::string byteCountText(std::int64_t bytes)
+{
+    char text[32];
+    if (bytes >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1024 * 1024));
+    else
+        std::snprintf(text, sizeof text, "%.1f KB", double(bytes) / 1024);
+    return text;
+}
+
+std::string rebuiltText(const IntegrityVerdict& verdict)
+{
+    const LostIndexSummary& rebuilt = verdict.lostIndex;
+    std::string what = rebuilt.sound ? "画面与声音" : "仅画面";
+    if (rebuilt.parameters == ParameterSource::Generated)
+        what += "，参数为推测";
+    return "索引丢失，已从原始数据重建 " + formatMediaTime(int(std::floor(rebuilt.seconds))) + "（" + what + "）";
+}
+
 std::string verdictText(const IntegrityVerdict& verdict)
 {
     switch (verdict.verdictClass) {
@@ -94,7 +115,9 @@ std::string verdictText(const IntegrityVerdict& verdict)
         return verdict.damagedStretches.empty() ? text : text + "，另有 " + damagedText(verdict);
     }
     case IntegrityClass::Unplayable:
-        return "无法播放（" + unplayableCauseText(verdict.cause) + "）";
+        return "无法播放（" + unplayableText(verdict) + "）";
+    case IntegrityClass::IndexRebuilt:
+        return rebuiltText(verdict);
     }
     return {};
 }
@@ -122,6 +145,16 @@ std::string failureReasons(UnplayableCause cause, std::int64_t fileBytes)
     if (const CauseText* entry = causeTextOf(cause))
         return reasonsLine(entry->reasons);
     return reasonsLine(fileBytes > FailureSizeLimitBytes ? AnyReason : AnyReason & ~unsigned(OverSizeLimit));
+}
+
+std::string unplayableText(const IntegrityVerdict& verdict)
+{
+    const std::int64_t video = verdict.lostIndex.videoBytes;
+    if (verdict.cause != UnplayableCause::IndexLost)
+        return unplayableCauseText(verdict.cause);
+    if (video == 0)
+        return "索引丢失：未找到视频数据";
+    return unplayableCauseText(verdict.cause) + "，文件中有 " + byteCountText(video) + " 视频数据";
 }
 
 std::string integrityLine(const IntegrityReport& report)

@@ -13,6 +13,9 @@ std::string integrityLine(const IntegrityReport& report);
 
 // Why nothing of the file plays, for the failure page; empty when there is no cause.
 std::string unplayableCauseText(UnplayableCause cause);
+// The same, with what the verdict knows beyond the cause (how much video a file with a lost
+// index holds).
+std::string unplayableText(const IntegrityVerdict& verdict);
 
 // Files larger than this the failure page may blame on their size.
 inline constexpr std::int64_t FailureSizeLimitBytes = 30 * 1024 * 1024;

@@ -23,6 +23,7 @@
 #include "ui/control_bar.h"
 #include "ui/full_screen_view.h"
 #include "ui/loading_ring.h"
+#include "engine/recovery/lost_index.h"
 #include "ui/integrity_display.h"
 #include "ui/integrity_text.h"
 #include "ui/medio_end_shade_wnd.h"
@@ -127,6 +128,7 @@ void CMainWnd::initWindow()
     selectFilePage(FilePage::Loading);
     readLaunchParameters(platform::commandLine(), request_);
     nameWindow();
+    setLostIndexReference(toAnsi(request_.reference_path_name_));
     reportWindow_ = handle();
     watchHost();
     platform::postMessage(hostWindow_, WM_PLAYER_READY, std::intptr_t(handle()), 0);

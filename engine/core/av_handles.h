@@ -6,8 +6,20 @@
 
 namespace movira {
 
+// What an input that reads through I/O of its own (a rebuilt index over the file's bytes) keeps
+// alive: set as the input's `opaque`, released after the input is closed.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+};
+
 struct FormatContextClose {
-    void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
+    void operator()(AVFormatContext* input) const
+    {
+        InputSource* source = static_cast<InputSource*>(input->opaque);
+        avformat_close_input(&input);
+        delete source;
+    }
 };
 
 struct CodecContextFree {

@@ -1,6 +1,7 @@
 #include "engine/demux/input_opening.h"
 
 #include "engine/demux/stated_streams.h"
+#include "engine/recovery/lost_index.h"
 
 #include <array>
 #include <cstring>
@@ -42,7 +43,7 @@ int decoderThreads(const AVCodecParameters& parameters)
 
 }  // namespace
 
-FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt)
+FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt, LostIndexSummary* lostIndex)
 {
     // The path names a local file from outside the player: it must not reach the network or any
     // other protocol, neither directly (a name such as "http:..." or "pipe:0") nor through the
@@ -57,7 +58,10 @@ FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrup
     // On failure avformat_open_input frees the context itself.
     const int result = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
-    return result < 0 ? nullptr : FormatContextPtr(context);
+    if (result >= 0)
+        return FormatContextPtr(context);
+    // A recording cut before its index was written: rebuilt from the media data it holds.
+    return openLostIndexFile(path, interrupt, lostIndex);
 }
 
 int openInput(PlaybackState& state, const std::string& path, DisplayMode mode)

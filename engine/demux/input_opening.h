@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/playback_state.h"
+#include "engine/recovery/lost_index_summary.h"
 
 #include <string>
 
@@ -12,8 +13,11 @@ namespace movira {
 inline constexpr char LocalProtocols[] = "file";
 
 // Opens the local file at `path` (narrow, UTF-8) through LocalProtocols alone; `interrupt` lets
-// another thread give up the opening and every later read. Null when it cannot be opened.
-FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt);
+// another thread give up the opening and every later read. An MP4/MOV whose index is lost opens
+// through an index rebuilt from its media data; `lostIndex` (when given) says what that found.
+// Null when it cannot be opened.
+FormatContextPtr openLocalFile(const std::string& path, AVIOInterruptCB interrupt,
+                               LostIndexSummary* lostIndex = nullptr);
 
 // Opens the local media file at `path` (narrow, UTF-8) into `state`: chooses one video, one audio
 // and one subtitle stream, opens their decoders and starts their queues. Returns 1, or -1 when the

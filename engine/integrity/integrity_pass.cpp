@@ -153,7 +153,9 @@ UnplayableCause IntegrityPass::open(const std::string& path)
     fileSize_ = fileSize(path);
     if (fileSize_ == 0)
         return UnplayableCause::Empty;
-    input_ = openLocalFile(path, {stopRequested, const_cast<std::atomic<bool>*>(&stop_)});
+    input_ = openLocalFile(path, {stopRequested, const_cast<std::atomic<bool>*>(&stop_)}, &findings_.lostIndex);
+    if (!input_ && findings_.lostIndex.recognised)
+        return UnplayableCause::IndexLost;
     if (!input_ || avformat_find_stream_info(input_.get(), nullptr) < 0)
         return UnplayableCause::HeaderDestroyed;
     if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)

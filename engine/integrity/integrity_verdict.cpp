@@ -99,8 +99,11 @@ double integrityTolerance(double duration)
 IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
 {
     const double stated = findings.statedDuration > 0 ? findings.statedDuration : findings.dataEnd;
-    if (findings.openFailure != UnplayableCause::NoCause)
-        return unplayable(findings.openFailure, stated);
+    if (findings.openFailure != UnplayableCause::NoCause) {
+        IntegrityVerdict verdict = unplayable(findings.openFailure, stated);
+        verdict.lostIndex = findings.lostIndex;
+        return verdict;
+    }
     if (findings.zerosTakenForMedia)
         return unplayable(UnplayableCause::HeaderDestroyed, stated);
     if (!findings.anyDecoded)
@@ -124,6 +127,12 @@ IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
     // stretches they are shown in.
     verdict.playableShare =
         shareOf(verdict.playableUntil - totalLength(mergeRanges(damage, 0)), verdict.duration);
+    // A rebuilt index ends where the data ends: what plays is told by the media data found.
+    if (findings.lostIndex.rebuilt) {
+        verdict.verdictClass = IntegrityClass::IndexRebuilt;
+        verdict.playableShare = findings.lostIndex.playableShare;
+        verdict.lostIndex = findings.lostIndex;
+    }
     return verdict;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/integrity/container_extent.h"
+#include "engine/recovery/lost_index_summary.h"
 
 #include <vector>
 
@@ -13,6 +14,7 @@ enum class IntegrityClass : int {
     Damaged = 1,     // plays, with damaged or lost stretches
     CutShort = 2,    // the data ends before the duration
     Unplayable = 3,  // no stream decodes
+    IndexRebuilt = 4,  // the index was lost; rebuilt from the media data, what it found plays
 };
 
 // Why nothing of a file plays.
@@ -23,6 +25,7 @@ enum class UnplayableCause : int {
     NoMediaStream,    // the container holds neither audio nor video
     NoDecoder,        // the installed FFmpeg has no decoder for the codec
     NothingDecodes,   // decoders open, but no packet decodes
+    IndexLost,        // the index is lost and cannot be rebuilt from the media data
 };
 
 // A stretch of media time in seconds from the file's start.
@@ -48,6 +51,7 @@ struct IntegrityFindings {
     // (zeros, or pages whose checks fail): data lost at its end, not a file cut short.
     bool tailLost = false;
     std::vector<TimeRange> damage;  // each damaged spot as found, in any order, overlapping
+    LostIndexSummary lostIndex;     // what rebuilding a lost index found
 };
 
 // The verdict drawn from the findings. `playableShare` is in thousandths of the duration.
@@ -59,7 +63,8 @@ struct IntegrityVerdict {
     double duration = 0;
     double playableUntil = 0;  // where the data ends
     std::vector<TimeRange> damagedStretches;  // sorted, merged, within [0, playableUntil]
-    int playableShare = 0;
+    int playableShare = 0;  // for IndexRebuilt: of the media data's bytes
+    LostIndexSummary lostIndex;
 
     bool operator==(const IntegrityVerdict&) const = default;
 };

@@ -32,7 +32,7 @@ void PrintTo(const PreviewRequest& request, std::ostream* out) {
       {"file_name_", &request.file_name_},           {"file_icon_", &request.file_icon_},
       {"title_text_", &request.title_text_},         {"file_info_", &request.file_info_},
       {"offset_", &request.offset_},                 {"data_", &request.data_},
-      {"text_", &request.text_}};
+      {"text_", &request.text_},                     {"reference_path_name_", &request.reference_path_name_}};
   for (const auto& [name, text] : texts) {
     *out << name << '=';
     PrintTo(*text, out);
@@ -118,10 +118,12 @@ PreviewRequest workedExample() {
 }
 
 PreviewRequest everyField() {
-  return {u"p", u"d", u"n", u"i", u"t", u"f", u"o", u"x", u"s", 9};
+  return {u"p", u"d", u"n", u"i", u"t", u"f", u"o", u"x", u"s", u"r", 9};
 }
 
-PreviewRequest leftOver() { return {u"old", u"old", u"old", u"old", u"old", u"old", u"old", u"old", u"old", 42}; }
+PreviewRequest leftOver() {
+  return {u"old", u"old", u"old", u"old", u"old", u"old", u"old", u"old", u"old", u"old", 42};
+}
 
 class ReadLaunchParameters : public testing::TestWithParam<LaunchCase> {};
 
@@ -142,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"every key to its own field",
                    u"[.#.]file_path_name_=p[.#.]file_path_=d[.#.]file_name_=n[.#.]file_icon_=i"
                    u"[.#.]title_text_=t[.#.]file_info_=f[.#.]offset_=o[.#.]data_=x[.#.]text_=s"
-                   u"[.#.]file_alloc_size_=9",
+                   u"[.#.]reference_path_name_=r[.#.]file_alloc_size_=9",
                    everyField()},
         LaunchCase{"no delimiter: the key belongs to the executable's item", u"file_path_name_=E:\\a.mp4",
                    PreviewRequest{}},
@@ -156,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"text beyond ASCII", u"[.#.]title_text_=\u5047\u671f.mp4 \U0001F3A5", withTitle(u"\u5047\u671f.mp4 \U0001F3A5")},
         LaunchCase{"a value holding '='", u"[.#.]title_text_=a=b", withTitle(u"a=b")},
         LaunchCase{"a path holding '='", u"[.#.]file_path_name_=E:\\x=y\\clip.mp4", withPath(u"E:\\x=y\\clip.mp4")},
+        LaunchCase{"a reference recording's path, byte for byte", u"[.#.]reference_path_name_= E:\\cam\\A=1.MP4",
+                   [] { PreviewRequest r; r.reference_path_name_ = u" E:\\cam\\A=1.MP4"; return r; }()},
         LaunchCase{"empty value", u"[.#.]title_text_=", PreviewRequest{}},
         LaunchCase{"empty key", u"[.#.]=title_text_", PreviewRequest{}},
         LaunchCase{"item without '=' is its own value", u"[.#.]title_text_", withTitle(u"title_text_")},

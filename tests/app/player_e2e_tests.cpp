@@ -306,7 +306,7 @@ TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 struct DamageCase {
     const char* media;  // in the damaged copies
     int page;
-    std::intptr_t verdictClass;  // 0 complete, 1 damaged, 2 cut short, 3 unplayable
+    std::intptr_t verdictClass;  // 0 complete, 1 damaged, 2 cut short, 3 unplayable, 4 index rebuilt
     const char* failCause = "";
     // The reasons the failure page offers with that cause.
     const char* failReasons = "";
@@ -330,7 +330,9 @@ TEST_P(DamagedPreview, ShowsItsPageTellsTheHostItsVerdictOnceAndCloseDeletesTheF
     session.sendStart();
     reference.setText("FailCauseLabel", c.failCause);
     reference.setText("FailReasonsLabel", c.failReasons);
-    EXPECT_TRUE(waitForPage(c.page));
+    // An MP4 whose index went with its tail opens only once its parameter sets are generated,
+    // which takes thousands of decoding trials for some encoder settings.
+    EXPECT_TRUE(waitForPage(c.page, 40s));
     ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
     EXPECT_EQ(session.verdict->first, c.verdictClass);
     session.click("close");
@@ -346,9 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Sample, DamagedPreview,
                                            DamageCase{"video_audio_subs.flip997.mkv", MediaPage, 1},
                                            DamageCase{"audio_only.head4k.mp3", MediaPage, 1},
                                            DamageCase{"audio_only.cut50.mp3", MediaPage, 2},
-                                           // The index of this MP4 is at its end: without it nothing can be found.
-                                           DamageCase{"h264_aac.cut50.mp4", FailedPage, 3, "检测结果：文件头已损坏",
-                                                      "文件格式不支持丨文件已损坏"},
+                                           // The index of this MP4 was at its end: it is rebuilt from the media data.
+                                           DamageCase{"h264_aac.cut50.mp4", MediaPage, 4},
                                            DamageCase{"video_audio_subs.head4k.mkv", FailedPage, 3,
                                                       "检测结果：文件头已损坏", "文件格式不支持丨文件已损坏"}),
                          [](const ::testing::TestParamInfo<DamageCase>& param) {
@@ -767,6 +768,41 @@ TEST_F(PlayerEndToEnd, AHoleInTheFileIsMarkedOnTheSliderWhereItsPacketsPlay)
     EXPECT_NEAR(marked.front(), origin + lost.start * pixelsPerSecond, pixelsPerSecond);
     EXPECT_NEAR(marked.back(), origin + lost.end * pixelsPerSecond, pixelsPerSecond);
     EXPECT_LT(marked.back(), slider.right - ThumbWidth) << "marked to the end, as a cut would be";
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// A camera recording cut before its index was written, its parameter sets repeated in the data:
+// the player rebuilds the index and shows the pictures moving, the host hears "index lost,
+// rebuilt", and the file-information tab says what was rebuilt and how long it plays.
+TEST_F(PlayerEndToEnd, ALostIndexIsRebuiltSoThePicturesMoveAndTheHostHearsIndexRebuilt)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("lost_index/h264_inband.cut95.mp4"));
+    const platform::Rect video = geometry(videoWindow());
+    auto barLeft = [&] {
+        const platform::Rect player = session.playerRect();
+        const Pixels shown = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
+                                         player.top + video.bottom});
+        const platform::Rect bar = orangeArea(shown);
+        return bar.width() > 0 ? bar.left : -1;
+    };
+    int first = -1;
+    ASSERT_TRUE(pump([&] { return (first = barLeft()) >= 0; }, 20s)) << "no picture in the video window";
+    EXPECT_TRUE(pump([&] { const int now = barLeft(); return now >= 0 && now != first; }, 20s))
+        << "the pictures do not move";
+
+    ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
+    EXPECT_EQ(session.verdict->first, 4);
+    // Nearly all of the media data plays: only the cut unit at the end is lost.
+    EXPECT_GT(session.verdict->second, 950);
+    EXPECT_LE(session.verdict->second, 1000);
+
+    // 195 pictures at the stream's 25 a second, and the sound.
+    session.click("tab-info");
+    reference.showPage(2, MediaPage);
+    reference.setText("FileInfoLabel", "{c #FFE06000}完整性：索引丢失，已从原始数据重建 00:07（画面与声音）{/c}{n}" +
+                                           host::displayValue(session.description().fileInfo));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("FileInfoLabel")); }, 10s));
     session.click("close");
     expectPreviewEndedWith(0);
 }

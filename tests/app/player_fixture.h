@@ -114,9 +114,9 @@ protected:
             .rgb;
     }
 
-    bool waitForPage(int page)
+    bool waitForPage(int page, std::chrono::seconds deadline = 20s)
     {
-        return pump([&] { return showsPage(page); }, 20s);
+        return pump([&] { return showsPage(page); }, deadline);
     }
 
     bool waitForClock(const std::string& text)

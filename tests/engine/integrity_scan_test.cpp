@@ -85,6 +85,11 @@ TEST_P(IntegrityAccuracy, ClassAndPlaceOfTheDamage)
     case IntegrityClass::Unplayable:
         EXPECT_EQ(verdict.playableShare, 0);
         break;
+    case IntegrityClass::IndexRebuilt:
+        // Part of the media data was cut with the index: less than the whole plays.
+        EXPECT_GT(verdict.playableShare, 0);
+        EXPECT_LT(verdict.playableShare, 1000);
+        break;
     }
 }
 
@@ -124,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"audio_only.wav", "cut50", IntegrityClass::CutShort},
         // MPEG-TS states no duration of its own: the cut shows as a packet the file ends inside.
         DamageCase{"size_change.ts", "cut50", IntegrityClass::CutShort},
-        // The index of this MP4 is at its end: without it nothing can be found.
-        DamageCase{"h264_aac.mp4", "cut50", IntegrityClass::Unplayable, UnplayableCause::HeaderDestroyed},
+        // The index of this MP4 is at its end and lost with it, its parameter sets with it: they
+        // are generated, and the half that is left plays.
+        DamageCase{"h264_aac.mp4", "cut50", IntegrityClass::IndexRebuilt},
         DamageCase{"h264_aac.mp4", "hole30", IntegrityClass::Damaged},
         DamageCase{"video_audio_subs.mkv", "hole30", IntegrityClass::Damaged},
         DamageCase{"video_only.mp4", "hole30", IntegrityClass::Damaged},

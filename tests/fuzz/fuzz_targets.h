@@ -15,5 +15,8 @@ int layoutBuilder(const std::uint8_t* data, std::size_t size);
 // The input as a media file in memory: opened as the player opens files, then a bounded number of
 // packets of every stream decoded.
 int mediaDecoding(const std::uint8_t* data, std::size_t size);
+// The input as the media data after an `ftyp` box of a file whose index is lost: recognised,
+// scanned for pictures and sound, their order counted and an index written.
+int lostIndexScan(const std::uint8_t* data, std::size_t size);
 
 }  // namespace movira::fuzz

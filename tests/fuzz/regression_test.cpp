@@ -30,6 +30,8 @@ Target targetOf(const std::string& folder)
         return launchParameters;
     if (folder == "layout_builder")
         return layoutBuilder;
+    if (folder == "lost_index")
+        return lostIndexScan;
     return folder == "media" ? mediaDecoding : nullptr;
 }
 

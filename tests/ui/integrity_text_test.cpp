@@ -55,11 +55,36 @@ TEST(IntegrityText, TheFailurePagesCauseAndReasons)
         {UnplayableCause::NoMediaStream, 1000, "文件中没有音视频流", "文件格式不支持丨文件已损坏"},
         {UnplayableCause::NoDecoder, 1000, "缺少该编码格式的解码器", "文件格式不支持"},
         {UnplayableCause::NothingDecodes, 1000, "数据无法解码", "文件已损坏"},
+        {UnplayableCause::IndexLost, 1000, "索引丢失：缺少参数集", "文件已损坏"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(unplayableCauseText(c.cause), c.causeText) << int(c.cause);
         EXPECT_EQ(failureReasons(c.cause, c.fileBytes), c.reasons) << int(c.cause) << ", " << c.fileBytes << " bytes";
     }
+}
+
+// A rebuilt index says what plays and whether its parameter sets were guessed; a lost index that
+// cannot be rebuilt says how much video the file holds.
+TEST(IntegrityText, LinesForALostIndex)
+{
+    IntegrityVerdict rebuilt{IntegrityClass::IndexRebuilt, UnplayableCause::NoCause, 14.6, 14.6, {}, 980};
+    rebuilt.lostIndex.rebuilt = true;
+    rebuilt.lostIndex.pictures = true;
+    rebuilt.lostIndex.sound = true;
+    rebuilt.lostIndex.seconds = 14.6;
+    rebuilt.lostIndex.parameters = ParameterSource::Reference;
+    EXPECT_EQ(integrityLine(finalReport(rebuilt)), "完整性：索引丢失，已从原始数据重建 00:14（画面与声音）");
+    rebuilt.lostIndex.sound = false;
+    rebuilt.lostIndex.parameters = ParameterSource::Generated;
+    EXPECT_EQ(integrityLine(finalReport(rebuilt)), "完整性：索引丢失，已从原始数据重建 00:14（仅画面，参数为推测）");
+
+    IntegrityVerdict lost{IntegrityClass::Unplayable, UnplayableCause::IndexLost, 0, 0, {}, 0};
+    lost.lostIndex.recognised = true;
+    lost.lostIndex.videoBytes = 3 * 1024 * 1024 + 512 * 1024;
+    EXPECT_EQ(unplayableText(lost), "索引丢失：缺少参数集，文件中有 3.5 MB 视频数据");
+    EXPECT_EQ(integrityLine(finalReport(lost)), "完整性：无法播放（索引丢失：缺少参数集，文件中有 3.5 MB 视频数据）");
+    lost.lostIndex.videoBytes = 0;
+    EXPECT_EQ(unplayableText(lost), "索引丢失：未找到视频数据");
 }
 
 }  // namespace

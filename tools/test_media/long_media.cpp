@@ -36,6 +36,8 @@ Status repeat(EncodedStream& stream, std::int64_t length, int repeats) {
   return {};
 }
 
+}  // namespace
+
 Status writeLong(const std::filesystem::path& path, const EncodedStream& video, const EncodedStream& audio,
                  int repeats) {
   EncodedStream longVideo, longAudio;
@@ -55,15 +57,19 @@ Status writeLong(const std::filesystem::path& path, const EncodedStream& video, 
   return status.ok() ? writeContainer(path, "mp4", streams) : status;
 }
 
-}  // namespace
+Status encodeSegmentSound(EncodedStream& audio) {
+  Status status = encodeTone({.sampleRate = SampleRate, .seconds = SegmentSeconds + 0.1}, audio);
+  if (!status.ok()) return status;
+  startAtZero(audio);
+  trimTo(audio, av_rescale_q(std::int64_t(SegmentSeconds * SampleRate), {1, SampleRate}, audio.timeBase));
+  return status;
+}
 
 Status makeLongMedia(const std::filesystem::path& folder) {
   EncodedStream video, audio;
   Status status = encodeVideo({.width = 1920, .height = 1080, .frameCount = SegmentFrames}, video);
-  if (status.ok()) status = encodeTone({.sampleRate = SampleRate, .seconds = SegmentSeconds + 0.1}, audio);
+  if (status.ok()) status = encodeSegmentSound(audio);
   if (!status.ok()) return status;
-  startAtZero(audio);
-  trimTo(audio, av_rescale_q(std::int64_t(SegmentSeconds * SampleRate), {1, SampleRate}, audio.timeBase));
   // 125 and 13 segments: 600 s and 62.4 s.
   status = writeLong(folder / "long_10min_1080p.mp4", video, audio, 125);
   return status.ok() ? writeLong(folder / "long_1min_1080p.mp4", video, audio, 13) : status;

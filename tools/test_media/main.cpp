@@ -12,6 +12,7 @@ extern "C" {
 #include "tools/test_media/damaged_set.h"
 #include "tools/test_media/encoder_corpus.h"
 #include "tools/test_media/long_media.h"
+#include "tools/test_media/lost_index_media.h"
 #include "tools/test_media/lost_mp3_head.h"
 #include "tools/test_media/media_set.h"
 
@@ -24,6 +25,7 @@ struct Arguments {
   BenchMedia bench = BenchMedia::Skip;
   bool damaged = false;
   bool longMedia = false;
+  std::string largeLostIndex;  // --lost-index-gigabyte FILE
 };
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
@@ -36,12 +38,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       arguments.damaged = true;
     else if (argument == "--long")
       arguments.longMedia = true;
+    else if (argument == "--lost-index-gigabyte" && index + 1 < argc)
+      arguments.largeLostIndex = argv[++index];
     else if (arguments.folder.empty() && !argument.empty() && !argument.starts_with("--"))
       arguments.folder = argument;
     else
       return std::nullopt;
   }
-  if (arguments.folder.empty()) return std::nullopt;
+  if (arguments.folder.empty() && arguments.largeLostIndex.empty()) return std::nullopt;
   return arguments;
 }
 
@@ -50,15 +54,23 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::optional<Arguments> arguments = parseArguments(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: make_test_media <folder> [--bench] [--damaged] [--long]\n");
+    std::fprintf(stderr, "usage: make_test_media <folder> [--bench] [--damaged] [--long]\n"
+                         "       make_test_media --lost-index-gigabyte <file>\n");
     return 2;
   }
   // The encoders' progress chatter would bury real errors in the build log.
   av_log_set_level(AV_LOG_ERROR);
+  if (!arguments->largeLostIndex.empty()) {
+    constexpr std::int64_t Gigabyte = std::int64_t(1) << 30;
+    const movira::test_media::Status status = movira::test_media::makeLargeLostIndex(arguments->largeLostIndex, Gigabyte);
+    if (!status.ok()) std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());
+    return status.ok() ? 0 : 1;
+  }
   movira::test_media::Status status = movira::test_media::makeTestMedia(arguments->folder, arguments->bench);
   if (status.ok() && arguments->damaged) status = movira::test_media::makeDamagedMedia(arguments->folder);
   if (status.ok() && arguments->damaged) status = movira::test_media::makeLostMp3Head(arguments->folder);
   if (status.ok() && arguments->damaged) status = movira::test_media::makeEncoderCorpus(arguments->folder);
+  if (status.ok() && arguments->damaged) status = movira::test_media::makeLostIndexMedia(arguments->folder);
   if (status.ok() && arguments->longMedia) status = movira::test_media::makeLongMedia(arguments->folder);
   if (!status.ok()) {
     std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());
