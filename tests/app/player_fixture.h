@@ -175,8 +175,9 @@ protected:
         const std::string events = ::testing::PrintToString(session.hostEvents);
         EXPECT_TRUE(happenedBefore(session.hostEvents, "window hidden", closed)) << events;
         EXPECT_TRUE(happenedBefore(session.hostEvents, closed, "host enabled")) << events;
-        if (previewStarted)
+        if (previewStarted) {
             EXPECT_TRUE(happenedBefore(session.hostEvents, "file deleted", closed)) << events;
+        }
     }
 
     void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
