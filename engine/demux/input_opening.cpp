@@ -28,18 +28,10 @@ bool openAndStart(AVFormatContext* input, int index, StreamDecoder& decoder, Pac
     return true;
 }
 
-// One thread decodes full HD in real time at the least cost. Larger pictures get a second frame
-// thread, so that the pictures after a key frame are decoded while it is: one thread alone
-// holds up the pictures behind a 2160p key frame for several picture durations. Each further
-// thread would hold pictures and tables of its own (tens of MiB at 2160p) and buy nothing that
-// two do not.
-int decoderThreads(const AVCodecParameters& parameters)
-{
-    constexpr int64_t FullHdPixels = 1920 * 1088;
-    const bool large = parameters.codec_type == AVMEDIA_TYPE_VIDEO
-                       && int64_t{parameters.width} * parameters.height > FullHdPixels;
-    return large ? 2 : 1;
-}
+// One decoding thread at every size. A second frame thread would hold three more full-size pictures
+// (36 MiB at 2160p) for pictures a key frame holds up, which the picture ring, at the display's
+// size, already covers: it holds enough decoded pictures to ride out a 2160p key frame.
+constexpr int DecoderThreads = 1;
 
 }  // namespace
 
@@ -126,7 +118,7 @@ int openStreamDecoder(AVFormatContext* input, int index, StreamDecoder& out)
     codec->codec_id = decoder->id;
     // Timestamps reach the decoder in the stream's time base.
     codec->pkt_timebase = stream->time_base;
-    codec->thread_count = decoderThreads(*stream->codecpar);
+    codec->thread_count = DecoderThreads;
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return -1;
     stream->discard = AVDISCARD_DEFAULT;

@@ -21,10 +21,8 @@ public:
     PictureDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink)
         : state_(state), pipeline_(pipeline), sink_(sink), codec_(state.video.codec.get())
     {
-        // Frame threads keep the ring as full as it goes: at the sizes they decode, a key frame
-        // takes most of the ring's time.
         const AVRational rate = av_guess_frame_rate(state.input.get(), state.video.stream, nullptr);
-        if (codec_ && codec_->thread_count == 1 && rate.num > 0 && rate.den > 0)
+        if (rate.num > 0 && rate.den > 0)
             pictureSeconds_ = av_q2d(av_inv_q(rate));
     }
 
@@ -59,8 +57,8 @@ private:
     // elementary stream has none): they follow one frame of the stream's rate apart from the
     // input's start, and go on across seeks, since the time of a byte position is not known.
     double nextPts_ = NAN;
-    // For the refill mark: the picture duration of a decoder on one thread (0 otherwise), and the
-    // longest one call into the decoder took.
+    // For the refill mark: the picture duration (0 when the rate is unknown), and the longest one
+    // call into the decoder took.
     double pictureSeconds_ = 0.0;
     double slowestDecode_ = 0.0;
 };

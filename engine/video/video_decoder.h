@@ -15,11 +15,11 @@ class VideoSink;
 // stream. Empty packets drain the decoder; it keeps taking them (and drops them) once drained.
 void runVideoDecoder(PlaybackState& state, VideoPipeline& pipeline, VideoSink& sink);
 
-// Once the picture ring is full, a decoder on one thread rests until only this many pictures are
+// Once the picture ring is full, the decoder rests until only this many pictures are
 // left, and then decodes several in a row: its reference pictures and tables stay in the cache,
 // and at 1080p25 it wakes 6 times a second instead of 25. The pictures left cover
 // the slowest packet decoded so far (a key frame) and one picture more; without a known picture
-// duration, or when that would leave no room for a burst, it refills at once, as frame threads do.
+// duration, or when that would leave no room for a burst, it refills at once.
 int pictureRefillMark(double slowestDecodeSeconds, double pictureSeconds);
 
 // Which pictures the decoder leaves the loop filter out of when pictures `pictureHeight` rows high

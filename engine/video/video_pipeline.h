@@ -12,8 +12,8 @@ class PlaybackState;
 class SyncState;
 
 // Decoded pictures that may wait to be shown. A key frame takes the decoder several picture
-// durations (at 4K one frame thread alone decodes it; at 1080p its noisy texture costs as much as
-// a dozen other pictures): the pictures decoded ahead cover that time.
+// durations (at 4K the one decoding thread takes about ten; at 1080p its noisy texture costs as much
+// as a dozen other pictures): the pictures decoded ahead, at the display's size, cover that time.
 inline constexpr int PictureRingLimit = 8;
 // One more slot than may wait, free for the decoder to fill.
 inline constexpr int PictureRingCapacity = PictureRingLimit + 1;

@@ -21,7 +21,7 @@ inline constexpr double ResyncThreshold = 0.1;
 
 // After the first picture of a start or seek, the pacing waits until this many pictures are decoded
 // ahead (the current one included): the pictures right after a key frame can each take the decoder
-// longer than a picture's duration (frame threads fill up one after another), and shown at once
+// longer than a picture's duration (they are held up behind the key frame), and shown at once
 // they would come late, one by one.
 inline constexpr int PrerollPictures = 3;
 // The longest the first picture is held for them, seconds: a decoder slower than the pictures'
