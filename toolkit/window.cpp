@@ -301,9 +301,10 @@ void Window::bindStandardButtons()
         {"minbtn", platform::SC_MINIMIZE}, {"maxbtn", platform::SC_MAXIMIZE}, {"restorebtn", platform::SC_RESTORE}};
     for (Control* button : findAll("closebtn"))
         button->onClick = [this] { close(1); };
-    for (auto [name, command] : sysCommands) {
+    for (const auto& [name, command] : sysCommands) {
+        const std::intptr_t sysCommand = command;
         for (Control* button : findAll(name))
-            button->onClick = [this, command] { sendMessage(platform::WM_SYSCOMMAND, command, 0); };
+            button->onClick = [this, sysCommand] { sendMessage(platform::WM_SYSCOMMAND, sysCommand, 0); };
     }
 }
 

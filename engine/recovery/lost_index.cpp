@@ -12,7 +12,7 @@ namespace movira {
 namespace {
 
 std::mutex referenceMutex;
-std::string referencePath;  // guarded by referenceMutex
+std::string sharedReferencePath;  // guarded by referenceMutex
 
 // The rebuilt start followed by the file's own bytes.
 class RebuiltFile final : public ByteSource {
@@ -99,13 +99,13 @@ std::optional<ReferenceRecording> referenceRecording()
 void setLostIndexReference(const std::string& path)
 {
     std::lock_guard lock(referenceMutex);
-    referencePath = path;
+    sharedReferencePath = path;
 }
 
 std::string lostIndexReference()
 {
     std::lock_guard lock(referenceMutex);
-    return referencePath;
+    return sharedReferencePath;
 }
 
 FormatContextPtr openLostIndexFile(const std::string& path, AVIOInterruptCB interrupt, LostIndexSummary* summary)
