@@ -165,18 +165,20 @@ protected:
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-        if (previewStarted)
+        if (previewStarted) {
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
-        else
+        } else {
             EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
+        }
         // The preview disappears first; the file is gone before the host hears the result and
         // gets its input back.
         const std::string closed = "closed " + std::to_string(result);
         const std::string events = ::testing::PrintToString(session.hostEvents);
         EXPECT_TRUE(happenedBefore(session.hostEvents, "window hidden", closed)) << events;
         EXPECT_TRUE(happenedBefore(session.hostEvents, closed, "host enabled")) << events;
-        if (previewStarted)
+        if (previewStarted) {
             EXPECT_TRUE(happenedBefore(session.hostEvents, "file deleted", closed)) << events;
+        }
     }
 
     void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
