@@ -199,74 +199,52 @@ TEST_F(PlayerWithRecordedSound, TheSpeakerMutesAndUnmutes)
     expectPreviewEndedWith(0);
 }
 
-class Keyboard : public PlayerEndToEnd {
-protected:
-    // The clock of the forty-second clip shows one of the seconds first..last.
-    bool waitForClockBetween(int first, int last)
-    {
-        reference.showPage(0, MediaPage);
-        platform::Rect clock = reference.controlRect("timeLab");
-        platform::Rect mine = reference.screenRect();
-        std::vector<std::vector<std::uint32_t>> candidates;
-        for (int second = first; second <= last; ++second) {
-            char text[32];
-            std::snprintf(text, sizeof text, "00:00:%02d/00:00:40", second);
-            reference.setText("timeLab", text);
-            candidates.push_back(grabScreen({mine.left + clock.left, mine.top + clock.top, mine.left + clock.right,
-                                             mine.top + clock.bottom})
-                                     .rgb);
-        }
-        return pump([&] {
-            platform::Rect player = session.playerRect();
-            auto shown = grabScreen({player.left + clock.left, player.top + clock.top, player.left + clock.right,
-                                     player.top + clock.bottom})
-                             .rgb;
-            return std::find(candidates.begin(), candidates.end(), shown) != candidates.end();
-        }, 10s);
-    }
-};
+using Keyboard = PlayerEndToEnd;
 
 struct KeyStep {
     const char* name;
     unsigned long key;
     bool shift;
-    int first;  // the clock lands on a second in first..last
-    int last;
+    int second;  // where the clock stands after the key
 };
 
-// Each key moves the playback of the forty-second clip; each step starts where the one before
-// left it.
+// Each key moves the playback of the forty-second clip by its amount from where it stood. Paused,
+// the clock stands: each step starts on the key picture the one before landed on (there is one
+// each second), so the clock shows exactly that second plus the step, and nothing in between.
+// Space pauses (the button shows play) and plays on from where the clock stood.
 TEST_F(Keyboard, KeysMoveThePlayback)
 {
+    constexpr int Duration = 40;
     ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
-    ASSERT_TRUE(waitForClockBetween(1, 1));
+    std::vector<int> seen;
+    ASSERT_TRUE(waitForSecond(Duration, 1, seen));
     session.focusPlayer();
-    const KeyStep steps[] = {
-        {"Right", XK_Right, false, 6, 8},          {"Left", XK_Left, false, 1, 4},
-        {"Shift+Right", XK_Right, true, 31, 35},   {"Page Down", XK_Next, false, 1, 6},
-        {"Page Up", XK_Prior, false, 31, 37},      {"Shift+Left", XK_Left, true, 1, 8},
-        {"Home", XK_Home, false, 0, 2},
-    };
-    for (const KeyStep& step : steps) {
-        session.pressKey(step.key, step.shift);
-        EXPECT_TRUE(waitForClockBetween(step.first, step.last)) << step.name;
-    }
-
-    // Space pauses (the clock stands still and the button shows play) and plays on.
     session.pressKey(XK_space);
     reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
     settleHere();
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s));
-    pump([] { return false; }, 300ms);
-    platform::Rect clock = reference.controlRect("timeLab");
-    platform::Rect player = session.playerRect();
-    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right,
-                            player.top + clock.bottom};
-    Pixels paused = grabScreen(onScreen);
-    pump([] { return false; }, 1500ms);
-    EXPECT_EQ(grabScreen(onScreen).rgb, paused.rgb) << "the clock stands still while paused";
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s))
+        << "the button shows play";
+
+    const KeyStep steps[] = {
+        {"Home", XK_Home, false, 0},           {"Right", XK_Right, false, 5},
+        {"Right", XK_Right, false, 10},        {"Left", XK_Left, false, 5},
+        {"Shift+Right", XK_Right, true, 35},   {"Page Down", XK_Next, false, 5},
+        {"Page Up", XK_Prior, false, 35},      {"Shift+Left", XK_Left, true, 5},
+        {"Left", XK_Left, false, 0},
+    };
+    for (const KeyStep& step : steps) {
+        const std::optional<int> before = shownSecond(Duration);
+        seen.clear();
+        session.pressKey(step.key, step.shift);
+        EXPECT_TRUE(waitForSecond(Duration, step.second, seen)) << step.name << " from " << before.value_or(-1);
+        seen.erase(std::remove(seen.begin(), seen.end(), before.value_or(-1)), seen.end());
+        EXPECT_EQ(seen, std::vector<int>{step.second}) << step.name << " from " << before.value_or(-1);
+    }
+
+    seen.clear();
     session.pressKey(XK_space);
-    EXPECT_TRUE(waitForClockBetween(3, 6)) << "Space plays on";
+    EXPECT_TRUE(waitForSecond(Duration, 1, seen)) << "Space plays on";
+    EXPECT_EQ(seen, (std::vector<int>{0, 1})) << "Space plays on from where the clock stood";
 
     session.pressKey(XK_Escape);
     expectPreviewEndedWith(0);
