@@ -237,7 +237,7 @@ TEST_F(Keyboard, KeysMoveThePlayback)
         seen.clear();
         session.pressKey(step.key, step.shift);
         EXPECT_TRUE(waitForSecond(Duration, step.second, seen)) << step.name << " from " << before.value_or(-1);
-        seen.erase(std::remove(seen.begin(), seen.end(), before.value_or(-1)), seen.end());
+        std::erase(seen, before.value_or(-1));
         EXPECT_EQ(seen, std::vector<int>{step.second}) << step.name << " from " << before.value_or(-1);
     }
 

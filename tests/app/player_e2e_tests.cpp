@@ -11,6 +11,7 @@
 #include "platform/posted_messages.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
+#include "toolkit/option.h"
 #include "ui/integrity_display.h"
 #include "ui/skin_package_loader.h"
 #include "tools/preview_host/launch_line.h"
@@ -167,34 +168,37 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     expectPreviewEndedWith(0);
 }
 
-// Playback positions show on the seek slider's clock; the bar's commands change them.
+// Playback positions show on the seek slider's clock; the bar's commands change them. Paused, the
+// clock stands on the picture a seek lands on, so each shows exactly its second and nothing in
+// between; the button plays on from there.
 TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 {
+    constexpr int Duration = 5;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
+    std::vector<int> seen;
+    ASSERT_TRUE(waitForSecond(Duration, 1, seen));
     session.click("play-pause");
-    // While a playing clock would show three seconds in turn, a paused one shows at most two: the
-    // second it was paused in and one report that was already on its way.
-    platform::Rect clock = reference.controlRect("timeLab");
-    platform::Rect player = session.playerRect();
-    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right, player.top + clock.bottom};
-    std::vector<std::vector<std::uint32_t>> shown;
-    std::vector<std::uint32_t> last;
-    pump([&] {
-        last = grabScreen(onScreen).rgb;
-        if (std::find(shown.begin(), shown.end(), last) == shown.end())
-            shown.push_back(last);
-        return false;
-    }, 2500ms);
-    EXPECT_LE(shown.size(), 2u) << "the clock went on while paused";
-    session.click("play-pause");
-    EXPECT_TRUE(pump([&] { return grabScreen(onScreen).rgb != last; }, 5s)) << "the clock stands after resuming";
+    reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
+    settleHere();
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s))
+        << "the button shows play";
 
+    seen.clear();
     session.click("seek@0.8");
-    EXPECT_TRUE(waitForClock("00:00:04/00:00:05"));
+    EXPECT_TRUE(waitForSecond(Duration, 4, seen));
+    std::erase(seen, 1);
+    EXPECT_EQ(seen, std::vector<int>{4}) << "the clock showed seconds between the pause and the seek's";
     // Thirty seconds back from the fourth second lands on the start of the file.
+    seen.clear();
     session.click("back");
-    EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
+    EXPECT_TRUE(waitForSecond(Duration, 0, seen));
+    std::erase(seen, 4);
+    EXPECT_EQ(seen, std::vector<int>{0});
+
+    seen.clear();
+    session.click("play-pause");
+    EXPECT_TRUE(waitForSecond(Duration, 1, seen)) << "the button plays on";
+    EXPECT_EQ(seen, (std::vector<int>{0, 1})) << "from where the clock stood";
 
     session.click("close");
     expectPreviewEndedWith(0);
