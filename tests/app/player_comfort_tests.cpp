@@ -78,19 +78,19 @@ protected:
                            player.top + video.bottom});
     }
 
-    // The video area once it stands still: two looks a moment apart agree.
+    // The video area once it stands still: it is the same on four looks with a round trip of the
+    // player between each two (a playing picture changes 25 times a second).
     std::optional<Pixels> stillVideoArea() const
     {
-        Pixels last = videoArea();
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pump([] { return false; }, 300ms);
+        std::optional<Pixels> still;
+        int alike = 0;
+        pump([&] {
             Pixels now = videoArea();
-            if (now.rgb == last.rgb)
-                return now;
-            last = now;
-        }
-        return std::nullopt;
+            alike = still && now.rgb == still->rgb ? alike + 1 : 0;
+            still = std::move(now);
+            return alike >= 3 || !session.playerCaughtUp();
+        }, 10s);
+        return alike >= 3 ? still : std::nullopt;
     }
 };
 
