@@ -440,6 +440,7 @@ TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsN
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    expectNoWindowLeft();
     // All the player sent is with the server once it has exited; the round trip brings it here.
     XSync(connection, False);
     EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s));
@@ -458,6 +459,7 @@ TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsN
 TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZero)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    EXPECT_GE(session.windowsSinceStart().size(), 2u) << "the preview window and its video window are seen";
     const auto lost = std::chrono::steady_clock::now();
     session.destroyHostWindow();
 
@@ -468,7 +470,7 @@ TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZ
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_FALSE(fs::exists(session.previewedFile()));
-    EXPECT_TRUE(pump([&] { return !platform::isWindow(session.playerWindow()); }, 5s)) << "the window was left";
+    expectNoWindowLeft();
 }
 
 // Keeps the test process going once its X server is gone, where Xlib would end it at the next

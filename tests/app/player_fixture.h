@@ -209,6 +209,7 @@ protected:
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        expectNoWindowLeft();
         if (previewStarted) {
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
         } else {
@@ -223,6 +224,14 @@ protected:
         if (previewStarted) {
             EXPECT_TRUE(happenedBefore(session.hostEvents, "file deleted", closed)) << events;
         }
+    }
+
+    // Once the player has exited, none of the windows that came with it is left on the X server.
+    void expectNoWindowLeft()
+    {
+        std::vector<platform::WindowHandle> left;
+        EXPECT_TRUE(pump([&] { return (left = session.windowsSinceStart()).empty(); }, 5s))
+            << left.size() << " windows left, the first " << left.front();
     }
 
     void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
