@@ -204,40 +204,39 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
     expectPreviewEndedWith(0);
 }
 
-// Thirty seconds forward from the first second of a five-second file lands past its end: the
-// file ends there, without playing the seconds in between (playing on would show the second
-// second first; the seek may show the last key picture's second on its way to the end), and the
-// clock shows the duration.
+// Thirty seconds forward from the first second of a five-second file lands past its end, on the
+// last key picture (there is one each second): the file plays its last second there and ends,
+// without playing the seconds in between, and the clock shows only where playback is: that second,
+// then the duration.
 TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
 {
+    constexpr int Duration = 5;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
-    reference.setText("timeLab", "00:00:02/00:00:05");
-    platform::Rect clock = reference.controlRect("timeLab");
+    std::vector<int> seen;
+    ASSERT_TRUE(waitForSecond(Duration, 1, seen));
+    seen.clear();
     session.click("forward");
-    bool playedOn = false;
-    ASSERT_TRUE(pump([&] {
-        playedOn = playedOn || looksLike(session, reference, clock);
-        return overlayWindow() != platform::NoWindow && isMapped(overlayWindow());
-    }, 15s));
-    EXPECT_FALSE(playedOn) << "playback went on from the second it was at";
-
     // The overlay covers the control bar: kept out of the way, it shows the clock beneath. The
     // last report of the end may show the overlay again.
-    reference.setText("timeLab", "00:00:05/00:00:05");
+    bool ended = false;
     EXPECT_TRUE(pump([&] {
-        if (isMapped(overlayWindow())) {
+        if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
+            ended = true;
             XUnmapWindow(platform::display(), overlayWindow());
             XSync(platform::display(), False);
-            return false;
         }
-        return looksLike(session, reference, clock);
-    }, 10s));
+        const std::optional<int> shown = shownSecond(Duration);
+        if (shown && (seen.empty() || seen.back() != *shown))
+            seen.push_back(*shown);
+        return ended && shown == Duration;
+    }, 15s));
+    EXPECT_TRUE(ended) << "no end overlay";
+    std::erase(seen, 1);
+    EXPECT_EQ(seen, (std::vector<int>{Duration - 1, Duration})) << "what the clock showed on the way to the end";
 
     session.click("close");
     expectPreviewEndedWith(0);
 }
-
 
 // The volume slider scales what is played in steps of equal loudness: dragged to 0 it mutes, to
 // seven tenths it plays 12 dB down (a quarter of the amplitude), and each wheel notch over it
