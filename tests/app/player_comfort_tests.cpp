@@ -153,12 +153,14 @@ protected:
     }
 };
 
-// The button follows the playback: playing after the start, play after the end, playing again
-// after a replay, after a click while ended and after a repeated start message.
+// The button follows the playback: playing after the start, play after the end (reached by a seek
+// to the last second), playing again after a click while ended and after a repeated start message.
 TEST_F(TruthfulControls, ThePlayPauseButtonFollowsThePlayback)
 {
+    constexpr int Duration = 5;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     EXPECT_TRUE(buttonShowsPlay(false));
+    session.click("seek@1");
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     EXPECT_TRUE(buttonShowsPlayUnderTheOverlay(true)) << "after the end";
 
@@ -168,9 +170,12 @@ TEST_F(TruthfulControls, ThePlayPauseButtonFollowsThePlayback)
 
     session.click("play-pause");
     EXPECT_TRUE(buttonShowsPlay(true)) << "paused";
+    const std::optional<int> paused = shownSecond(Duration);
+    ASSERT_TRUE(paused.has_value() && *paused < Duration - 1) << "paused at " << paused.value_or(-1);
     session.sendStart();
     EXPECT_TRUE(buttonShowsPlay(false)) << "a repeated start message plays on";
-    EXPECT_TRUE(waitForClock("00:00:03/00:00:05"));
+    std::vector<int> seen;
+    EXPECT_TRUE(waitForSecond(Duration, *paused + 1, seen)) << "the clock goes on from " << *paused;
 
     session.click("close");
     expectPreviewEndedWith(0);

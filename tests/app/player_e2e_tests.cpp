@@ -137,9 +137,11 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
     expectPreviewEndedWith(2);
 }
 
+// The end comes from a seek to the last second, where only the end is judged.
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    session.click("seek@1");
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
     const platform::Rect area = mediaArea(true);
@@ -154,6 +156,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     session.click("replay");
     EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
     EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("seek@1");
     EXPECT_TRUE(pump([&] { return isMapped(overlayWindow()); }, 15s));
     EXPECT_EQ(windowsNamed("XMLWnd", "").size(), 1u);
 
@@ -298,9 +301,13 @@ TEST_F(PlayerEndToEnd, TheAudioDisplayModeShowsTheWaveformOfAVideoFile)
     expectPreviewEndedWith(0);
 }
 
+// A file whose data stops at about three of its five seconds plays from its second second into
+// the cut and ends there.
 TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("truncated.mp4"));
+    session.click("seek@0.4");
+    EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
     EXPECT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
     session.click("close");
     expectPreviewEndedWith(0);
