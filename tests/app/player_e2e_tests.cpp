@@ -137,6 +137,55 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
     expectPreviewEndedWith(2);
 }
 
+// The bounding rectangle of the near-black pixels of `pixels` inside `area` (screen coordinates),
+// darker than the darkest grey of the test pictures; empty when there are none.
+platform::Rect blackArea(const Pixels& pixels, const platform::Rect& area)
+{
+    platform::Rect found{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const std::uint32_t p = pixels.at(x, y);
+            if ((p >> 16 & 0xFF) < 24 && (p >> 8 & 0xFF) < 24 && (p & 0xFF) < 24)
+                found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                         std::max(found.bottom, y + 1)};
+        }
+    return found;
+}
+
+// The bitmap subtitles show in the preview window's media area where they belong in the picture
+// scaled to it: the generated 320 × 240 pictures carry, while a cue lasts, a 160 × 24 box with a
+// black border, centred, its bottom 8 pixels above the picture's. The pictures' own black is
+// their number at the top and the border around them, so the box's border is the only black in
+// the picture's lower half.
+TEST_F(PlayerEndToEnd, SubtitlesShowCentredAtTheBottomOfTheScaledPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("video_audio_subs.mkv"));
+    const platform::Rect video = geometry(videoWindow());
+    const platform::Rect fitted = fittedPicture(video, 4, 3);
+    const platform::Rect player = session.playerRect();
+    const platform::Rect picture{player.left + video.left + fitted.left, player.top + video.top + fitted.top,
+                                 player.left + video.left + fitted.right, player.top + video.top + fitted.bottom};
+    // Clear of the picture's edges, where the border around it may begin a pixel early.
+    const platform::Rect lowerHalf{picture.left + 2, (picture.top + picture.bottom) / 2, picture.right - 2,
+                                   picture.bottom - 2};
+    platform::Rect box;
+    // A picture shows (its orange bar) with a subtitle on it.
+    ASSERT_TRUE(pump([&] {
+        const Pixels shown = grabScreen(picture);
+        return orangeArea(shown).width() > 0 && (box = blackArea(shown, lowerHalf)).width() > 0;
+    }, 10s)) << "no subtitle showed";
+
+    const double scale = picture.width() / 320.0;
+    EXPECT_NEAR(fitted.height() / 240.0, scale, 0.01) << "the picture keeps its shape";
+    EXPECT_NEAR(box.left - picture.left, 80 * scale, 2);
+    EXPECT_NEAR(box.right - picture.left, 240 * scale, 2);
+    EXPECT_NEAR(box.top - picture.top, 208 * scale, 2);
+    EXPECT_NEAR(box.bottom - picture.top, 232 * scale, 2);
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
 // The end comes from a seek to the last second, where only the end is judged.
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
