@@ -486,10 +486,12 @@ void PlayerController::onEnginePosition(void* controller, double position)
     if (!std::isfinite(position) || std::fabs(position) > 1e15)
         return;
     auto* self = static_cast<PlayerController*>(controller);
-    int64_t seconds = std::max<int64_t>(0, static_cast<int64_t>(position));
+    // The end is the end report's to show. A reading at or past the duration is no place playback
+    // has reached: it is the target of a seek past the end, which lands on the last key picture.
     const double duration = self->knownDuration();
-    if (duration > 0)
-        seconds = std::min(seconds, static_cast<int64_t>(duration));
+    if (duration > 0 && position >= duration)
+        return;
+    const int64_t seconds = std::max<int64_t>(0, static_cast<int64_t>(position));
     std::lock_guard lock(self->reportMutex_);
     if (self->endReported_)
         return;

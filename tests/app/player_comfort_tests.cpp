@@ -78,19 +78,19 @@ protected:
                            player.top + video.bottom});
     }
 
-    // The video area once it stands still: two looks a moment apart agree.
+    // The video area once it stands still: it is the same on four looks with a round trip of the
+    // player between each two (a playing picture changes 25 times a second).
     std::optional<Pixels> stillVideoArea() const
     {
-        Pixels last = videoArea();
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pump([] { return false; }, 300ms);
+        std::optional<Pixels> still;
+        int alike = 0;
+        pump([&] {
             Pixels now = videoArea();
-            if (now.rgb == last.rgb)
-                return now;
-            last = now;
-        }
-        return std::nullopt;
+            alike = still && now.rgb == still->rgb ? alike + 1 : 0;
+            still = std::move(now);
+            return alike >= 3 || !session.playerCaughtUp();
+        }, 10s);
+        return alike >= 3 ? still : std::nullopt;
     }
 };
 
@@ -153,12 +153,14 @@ protected:
     }
 };
 
-// The button follows the playback: playing after the start, play after the end, playing again
-// after a replay, after a click while ended and after a repeated start message.
+// The button follows the playback: playing after the start, play after the end (reached by a seek
+// to the last second), playing again after a click while ended and after a repeated start message.
 TEST_F(TruthfulControls, ThePlayPauseButtonFollowsThePlayback)
 {
+    constexpr int Duration = 5;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     EXPECT_TRUE(buttonShowsPlay(false));
+    session.click("seek@1");
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     EXPECT_TRUE(buttonShowsPlayUnderTheOverlay(true)) << "after the end";
 
@@ -168,9 +170,12 @@ TEST_F(TruthfulControls, ThePlayPauseButtonFollowsThePlayback)
 
     session.click("play-pause");
     EXPECT_TRUE(buttonShowsPlay(true)) << "paused";
+    const std::optional<int> paused = shownSecond(Duration);
+    ASSERT_TRUE(paused.has_value() && *paused < Duration - 1) << "paused at " << paused.value_or(-1);
     session.sendStart();
     EXPECT_TRUE(buttonShowsPlay(false)) << "a repeated start message plays on";
-    EXPECT_TRUE(waitForClock("00:00:03/00:00:05"));
+    std::vector<int> seen;
+    EXPECT_TRUE(waitForSecond(Duration, *paused + 1, seen)) << "the clock goes on from " << *paused;
 
     session.click("close");
     expectPreviewEndedWith(0);
@@ -199,74 +204,52 @@ TEST_F(PlayerWithRecordedSound, TheSpeakerMutesAndUnmutes)
     expectPreviewEndedWith(0);
 }
 
-class Keyboard : public PlayerEndToEnd {
-protected:
-    // The clock of the forty-second clip shows one of the seconds first..last.
-    bool waitForClockBetween(int first, int last)
-    {
-        reference.showPage(0, MediaPage);
-        platform::Rect clock = reference.controlRect("timeLab");
-        platform::Rect mine = reference.screenRect();
-        std::vector<std::vector<std::uint32_t>> candidates;
-        for (int second = first; second <= last; ++second) {
-            char text[32];
-            std::snprintf(text, sizeof text, "00:00:%02d/00:00:40", second);
-            reference.setText("timeLab", text);
-            candidates.push_back(grabScreen({mine.left + clock.left, mine.top + clock.top, mine.left + clock.right,
-                                             mine.top + clock.bottom})
-                                     .rgb);
-        }
-        return pump([&] {
-            platform::Rect player = session.playerRect();
-            auto shown = grabScreen({player.left + clock.left, player.top + clock.top, player.left + clock.right,
-                                     player.top + clock.bottom})
-                             .rgb;
-            return std::find(candidates.begin(), candidates.end(), shown) != candidates.end();
-        }, 10s);
-    }
-};
+using Keyboard = PlayerEndToEnd;
 
 struct KeyStep {
     const char* name;
     unsigned long key;
     bool shift;
-    int first;  // the clock lands on a second in first..last
-    int last;
+    int second;  // where the clock stands after the key
 };
 
-// Each key moves the playback of the forty-second clip; each step starts where the one before
-// left it.
+// Each key moves the playback of the forty-second clip by its amount from where it stood. Paused,
+// the clock stands: each step starts on the key picture the one before landed on (there is one
+// each second), so the clock shows exactly that second plus the step, and nothing in between.
+// Space pauses (the button shows play) and plays on from where the clock stood.
 TEST_F(Keyboard, KeysMoveThePlayback)
 {
+    constexpr int Duration = 40;
     ASSERT_NO_FATAL_FAILURE(startPlaying("long_clip.mp4"));
-    ASSERT_TRUE(waitForClockBetween(1, 1));
+    std::vector<int> seen;
+    ASSERT_TRUE(waitForSecond(Duration, 1, seen));
     session.focusPlayer();
-    const KeyStep steps[] = {
-        {"Right", XK_Right, false, 6, 8},          {"Left", XK_Left, false, 1, 4},
-        {"Shift+Right", XK_Right, true, 31, 35},   {"Page Down", XK_Next, false, 1, 6},
-        {"Page Up", XK_Prior, false, 31, 37},      {"Shift+Left", XK_Left, true, 1, 8},
-        {"Home", XK_Home, false, 0, 2},
-    };
-    for (const KeyStep& step : steps) {
-        session.pressKey(step.key, step.shift);
-        EXPECT_TRUE(waitForClockBetween(step.first, step.last)) << step.name;
-    }
-
-    // Space pauses (the clock stands still and the button shows play) and plays on.
     session.pressKey(XK_space);
     reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
     settleHere();
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s));
-    pump([] { return false; }, 300ms);
-    platform::Rect clock = reference.controlRect("timeLab");
-    platform::Rect player = session.playerRect();
-    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right,
-                            player.top + clock.bottom};
-    Pixels paused = grabScreen(onScreen);
-    pump([] { return false; }, 1500ms);
-    EXPECT_EQ(grabScreen(onScreen).rgb, paused.rgb) << "the clock stands still while paused";
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s))
+        << "the button shows play";
+
+    const KeyStep steps[] = {
+        {"Home", XK_Home, false, 0},           {"Right", XK_Right, false, 5},
+        {"Right", XK_Right, false, 10},        {"Left", XK_Left, false, 5},
+        {"Shift+Right", XK_Right, true, 35},   {"Page Down", XK_Next, false, 5},
+        {"Page Up", XK_Prior, false, 35},      {"Shift+Left", XK_Left, true, 5},
+        {"Left", XK_Left, false, 0},
+    };
+    for (const KeyStep& step : steps) {
+        const std::optional<int> before = shownSecond(Duration);
+        seen.clear();
+        session.pressKey(step.key, step.shift);
+        EXPECT_TRUE(waitForSecond(Duration, step.second, seen)) << step.name << " from " << before.value_or(-1);
+        std::erase(seen, before.value_or(-1));
+        EXPECT_EQ(seen, std::vector<int>{step.second}) << step.name << " from " << before.value_or(-1);
+    }
+
+    seen.clear();
     session.pressKey(XK_space);
-    EXPECT_TRUE(waitForClockBetween(3, 6)) << "Space plays on";
+    EXPECT_TRUE(waitForSecond(Duration, 1, seen)) << "Space plays on";
+    EXPECT_EQ(seen, (std::vector<int>{0, 1})) << "Space plays on from where the clock stood";
 
     session.pressKey(XK_Escape);
     expectPreviewEndedWith(0);

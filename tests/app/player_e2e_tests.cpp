@@ -11,6 +11,7 @@
 #include "platform/posted_messages.h"
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
+#include "toolkit/option.h"
 #include "ui/integrity_display.h"
 #include "ui/skin_package_loader.h"
 #include "tools/preview_host/launch_line.h"
@@ -136,9 +137,60 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
     expectPreviewEndedWith(2);
 }
 
+// The bounding rectangle of the near-black pixels of `pixels` inside `area` (screen coordinates),
+// darker than the darkest grey of the test pictures; empty when there are none.
+platform::Rect blackArea(const Pixels& pixels, const platform::Rect& area)
+{
+    platform::Rect found{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const std::uint32_t p = pixels.at(x, y);
+            if ((p >> 16 & 0xFF) < 24 && (p >> 8 & 0xFF) < 24 && (p & 0xFF) < 24)
+                found = {std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                         std::max(found.bottom, y + 1)};
+        }
+    return found;
+}
+
+// The bitmap subtitles show in the preview window's media area where they belong in the picture
+// scaled to it: the generated 320 × 240 pictures carry, while a cue lasts, a 160 × 24 box with a
+// black border, centred, its bottom 8 pixels above the picture's. The pictures' own black is
+// their number at the top and the border around them, so the box's border is the only black in
+// the picture's lower half.
+TEST_F(PlayerEndToEnd, SubtitlesShowCentredAtTheBottomOfTheScaledPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(startPlaying("video_audio_subs.mkv"));
+    const platform::Rect video = geometry(videoWindow());
+    const platform::Rect fitted = fittedPicture(video, 4, 3);
+    const platform::Rect player = session.playerRect();
+    const platform::Rect picture{player.left + video.left + fitted.left, player.top + video.top + fitted.top,
+                                 player.left + video.left + fitted.right, player.top + video.top + fitted.bottom};
+    // Clear of the picture's edges, where the border around it may begin a pixel early.
+    const platform::Rect lowerHalf{picture.left + 2, (picture.top + picture.bottom) / 2, picture.right - 2,
+                                   picture.bottom - 2};
+    platform::Rect box;
+    // A picture shows (its orange bar) with a subtitle on it.
+    ASSERT_TRUE(pump([&] {
+        const Pixels shown = grabScreen(picture);
+        return orangeArea(shown).width() > 0 && (box = blackArea(shown, lowerHalf)).width() > 0;
+    }, 10s)) << "no subtitle showed";
+
+    const double scale = picture.width() / 320.0;
+    EXPECT_NEAR(fitted.height() / 240.0, scale, 0.01) << "the picture keeps its shape";
+    EXPECT_NEAR(box.left - picture.left, 80 * scale, 2);
+    EXPECT_NEAR(box.right - picture.left, 240 * scale, 2);
+    EXPECT_NEAR(box.top - picture.top, 208 * scale, 2);
+    EXPECT_NEAR(box.bottom - picture.top, 232 * scale, 2);
+
+    session.click("close");
+    expectPreviewEndedWith(0);
+}
+
+// The end comes from a seek to the last second, where only the end is judged.
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    session.click("seek@1");
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
     platform::Rect player = session.playerRect();
     const platform::Rect area = mediaArea(true);
@@ -153,6 +205,7 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     session.click("replay");
     EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
     EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
+    session.click("seek@1");
     EXPECT_TRUE(pump([&] { return isMapped(overlayWindow()); }, 15s));
     EXPECT_EQ(windowsNamed("XMLWnd", "").size(), 1u);
 
@@ -167,73 +220,75 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     expectPreviewEndedWith(0);
 }
 
-// Playback positions show on the seek slider's clock; the bar's commands change them.
+// Playback positions show on the seek slider's clock; the bar's commands change them. Paused, the
+// clock stands on the picture a seek lands on, so each shows exactly its second and nothing in
+// between; the button plays on from there.
 TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
 {
+    constexpr int Duration = 5;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
+    std::vector<int> seen;
+    ASSERT_TRUE(waitForSecond(Duration, 1, seen));
     session.click("play-pause");
-    // While a playing clock would show three seconds in turn, a paused one shows at most two: the
-    // second it was paused in and one report that was already on its way.
-    platform::Rect clock = reference.controlRect("timeLab");
-    platform::Rect player = session.playerRect();
-    platform::Rect onScreen{player.left + clock.left, player.top + clock.top, player.left + clock.right, player.top + clock.bottom};
-    std::vector<std::vector<std::uint32_t>> shown;
-    std::vector<std::uint32_t> last;
-    pump([&] {
-        last = grabScreen(onScreen).rgb;
-        if (std::find(shown.begin(), shown.end(), last) == shown.end())
-            shown.push_back(last);
-        return false;
-    }, 2500ms);
-    EXPECT_LE(shown.size(), 2u) << "the clock went on while paused";
-    session.click("play-pause");
-    EXPECT_TRUE(pump([&] { return grabScreen(onScreen).rgb != last; }, 5s)) << "the clock stands after resuming";
+    reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
+    settleHere();
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s))
+        << "the button shows play";
 
+    seen.clear();
     session.click("seek@0.8");
-    EXPECT_TRUE(waitForClock("00:00:04/00:00:05"));
+    EXPECT_TRUE(waitForSecond(Duration, 4, seen));
+    std::erase(seen, 1);
+    EXPECT_EQ(seen, std::vector<int>{4}) << "the clock showed seconds between the pause and the seek's";
     // Thirty seconds back from the fourth second lands on the start of the file.
+    seen.clear();
     session.click("back");
-    EXPECT_TRUE(waitForClock("00:00:00/00:00:05"));
+    EXPECT_TRUE(waitForSecond(Duration, 0, seen));
+    std::erase(seen, 4);
+    EXPECT_EQ(seen, std::vector<int>{0});
+
+    seen.clear();
+    session.click("play-pause");
+    EXPECT_TRUE(waitForSecond(Duration, 1, seen)) << "the button plays on";
+    EXPECT_EQ(seen, (std::vector<int>{0, 1})) << "from where the clock stood";
 
     session.click("close");
     expectPreviewEndedWith(0);
 }
 
-// Thirty seconds forward from the first second of a five-second file lands past its end: the
-// file ends there, without playing the seconds in between (playing on would show the second
-// second first; the seek may show the last key picture's second on its way to the end), and the
-// clock shows the duration.
+// Thirty seconds forward from the first second of a five-second file lands past its end, on the
+// last key picture (there is one each second): the file plays its last second there and ends,
+// without playing the seconds in between, and the clock shows only where playback is: that second,
+// then the duration.
 TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
 {
+    constexpr int Duration = 5;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
-    ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
-    reference.setText("timeLab", "00:00:02/00:00:05");
-    platform::Rect clock = reference.controlRect("timeLab");
+    std::vector<int> seen;
+    ASSERT_TRUE(waitForSecond(Duration, 1, seen));
+    seen.clear();
     session.click("forward");
-    bool playedOn = false;
-    ASSERT_TRUE(pump([&] {
-        playedOn = playedOn || looksLike(session, reference, clock);
-        return overlayWindow() != platform::NoWindow && isMapped(overlayWindow());
-    }, 15s));
-    EXPECT_FALSE(playedOn) << "playback went on from the second it was at";
-
     // The overlay covers the control bar: kept out of the way, it shows the clock beneath. The
     // last report of the end may show the overlay again.
-    reference.setText("timeLab", "00:00:05/00:00:05");
+    bool ended = false;
     EXPECT_TRUE(pump([&] {
-        if (isMapped(overlayWindow())) {
+        if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
+            ended = true;
             XUnmapWindow(platform::display(), overlayWindow());
             XSync(platform::display(), False);
-            return false;
         }
-        return looksLike(session, reference, clock);
-    }, 10s));
+        const std::optional<int> shown = shownSecond(Duration);
+        if (shown && (seen.empty() || seen.back() != *shown))
+            seen.push_back(*shown);
+        return ended && shown == Duration;
+    }, 15s));
+    EXPECT_TRUE(ended) << "no end overlay";
+    std::erase(seen, 1);
+    EXPECT_EQ(seen, (std::vector<int>{Duration - 1, Duration})) << "what the clock showed on the way to the end";
 
     session.click("close");
     expectPreviewEndedWith(0);
 }
-
 
 // The volume slider scales what is played in steps of equal loudness: dragged to 0 it mutes, to
 // seven tenths it plays 12 dB down (a quarter of the amplitude), and each wheel notch over it
@@ -295,9 +350,13 @@ TEST_F(PlayerEndToEnd, TheAudioDisplayModeShowsTheWaveformOfAVideoFile)
     expectPreviewEndedWith(0);
 }
 
+// A file whose data stops at about three of its five seconds plays from its second second into
+// the cut and ends there.
 TEST_F(PlayerEndToEnd, ADamagedFilePlaysWhatCanBeDecodedAndThenEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("truncated.mp4"));
+    session.click("seek@0.4");
+    EXPECT_TRUE(waitForClock("00:00:02/00:00:05"));
     EXPECT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
     session.click("close");
     expectPreviewEndedWith(0);
@@ -437,6 +496,7 @@ TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsN
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    expectNoWindowLeft();
     // All the player sent is with the server once it has exited; the round trip brings it here.
     XSync(connection, False);
     EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s));
@@ -455,6 +515,7 @@ TEST_F(PlayerEndToEnd, TheSystemCloseDeletesTheFileThenEnablesTheHostAndReportsN
 TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZero)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
+    EXPECT_GE(session.windowsSinceStart().size(), 2u) << "the preview window and its video window are seen";
     const auto lost = std::chrono::steady_clock::now();
     session.destroyHostWindow();
 
@@ -465,7 +526,7 @@ TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZ
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_FALSE(fs::exists(session.previewedFile()));
-    EXPECT_TRUE(pump([&] { return !platform::isWindow(session.playerWindow()); }, 5s)) << "the window was left";
+    expectNoWindowLeft();
 }
 
 // Keeps the test process going once its X server is gone, where Xlib would end it at the next

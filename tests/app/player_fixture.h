@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,49 @@ protected:
         return pump([&] { return looksLike(session, reference, region); }, 10s);
     }
 
+    // The second the player's clock shows for a file of `duration` seconds; nothing while it shows
+    // another text. The clock's faces are drawn by the reference window, once per duration.
+    std::optional<int> shownSecond(int duration)
+    {
+        const platform::Rect clock = reference.controlRect("timeLab");
+        auto labelOn = [&](const platform::Rect& window) {
+            return grabScreen({window.left + clock.left, window.top + clock.top, window.left + clock.right,
+                               window.top + clock.bottom})
+                .rgb;
+        };
+        if (clockFacesDuration_ != duration) {
+            reference.showPage(0, MediaPage);
+            clockFaces_.clear();
+            for (int second = 0; second <= duration; ++second) {
+                reference.setText("timeLab", clockText(second) + "/" + clockText(duration));
+                clockFaces_.push_back(labelOn(reference.screenRect()));
+            }
+            clockFacesDuration_ = duration;
+        }
+        const auto shown = std::find(clockFaces_.begin(), clockFaces_.end(), labelOn(session.playerRect()));
+        if (shown == clockFaces_.end())
+            return std::nullopt;
+        return int(shown - clockFaces_.begin());
+    }
+
+    // Waits until the clock shows `second`; `seen` collects every second it showed meanwhile.
+    bool waitForSecond(int duration, int second, std::vector<int>& seen)
+    {
+        return pump([&] {
+            const std::optional<int> shown = shownSecond(duration);
+            if (shown && (seen.empty() || seen.back() != *shown))
+                seen.push_back(*shown);
+            return shown == second;
+        }, 10s);
+    }
+
+    static std::string clockText(int second)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+        return text;
+    }
+
     // The media page's video area in window coordinates: the page less its margins of 10 and,
     // below, the recover strip (80) and the control bar (28), which the end overlay covers too.
     platform::Rect mediaArea(bool withControlBar) const
@@ -165,10 +209,12 @@ protected:
         ASSERT_TRUE(status.has_value()) << "the player kept running after its result";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << "exit status " << WEXITSTATUS(*status) << ", signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-        if (previewStarted)
+        expectNoWindowLeft();
+        if (previewStarted) {
             EXPECT_TRUE(pump([&] { return !fs::exists(session.previewedFile()); }, 5s));
-        else
+        } else {
             EXPECT_TRUE(fs::exists(session.previewedFile())) << "no preview started, nothing to delete";
+        }
         // The preview disappears first; the file is gone before the host hears the result and
         // gets its input back.
         const std::string closed = "closed " + std::to_string(result);
@@ -178,6 +224,14 @@ protected:
         if (previewStarted) {
             EXPECT_TRUE(happenedBefore(session.hostEvents, "file deleted", closed)) << events;
         }
+    }
+
+    // Once the player has exited, none of the windows that came with it is left on the X server.
+    void expectNoWindowLeft()
+    {
+        std::vector<platform::WindowHandle> left;
+        EXPECT_TRUE(pump([&] { return (left = session.windowsSinceStart()).empty(); }, 5s))
+            << left.size() << " windows left, the first " << left.front();
     }
 
     void startPlaying(const std::string& media, std::optional<std::int64_t> declaredSize = {})
@@ -190,6 +244,10 @@ protected:
 
     PlayerSession session;
     ReferenceWindow reference;
+
+private:
+    std::vector<std::vector<std::uint32_t>> clockFaces_;
+    int clockFacesDuration_ = -1;
 };
 
 // The player's sound written by SDL's disk audio driver: signed 16-bit samples, interleaved at

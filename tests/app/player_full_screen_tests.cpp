@@ -101,14 +101,16 @@ protected:
         return video == platform::NoWindow ? platform::Rect{} : geometry(video);
     }
 
+    bool fillsTheMonitor() const
+    {
+        return session.playerRect() == monitor &&
+               videoGeometry() == platform::Rect{0, 0, monitor.width(), monitor.height()};
+    }
+
     // The whole monitor is the video's, with the control bar over its bottom edge when it shows.
     bool waitForFullScreen(bool barShown)
     {
-        return pump([&] {
-            return session.playerRect() == monitor &&
-                   videoGeometry() == platform::Rect{0, 0, monitor.width(), monitor.height()} &&
-                   barShows() == barShown;
-        }, 10s);
+        return pump([&] { return fillsTheMonitor() && barShows() == barShown; }, 10s);
     }
 
     // The bar's background shows across the monitor just below the bar's top edge, above its
@@ -253,14 +255,17 @@ TEST_F(FullScreen, ThePictureKeepsItsSizeWhenTheBarShows)
 }
 
 // The end overlay covers the whole monitor in full screen, and goes back over the video area
-// with the window.
+// with the window. The end comes from a skip past it; whether the bar shows meanwhile (it hides
+// when the pointer rests) does not matter.
 TEST_F(FullScreen, TheEndOverlayCoversTheMonitor)
 {
     ASSERT_NO_FATAL_FAILURE(startPlaying("video_audio_subs.mkv"));
     monitor = split.holding(session.playerRect());
     session.focusPlayer();
     session.pressKey(XK_f);
-    ASSERT_TRUE(waitForFullScreen(true));
+    ASSERT_TRUE(pump([&] { return fillsTheMonitor(); }, 10s))
+        << "window " << describe(session.playerRect()) << ", video " << describe(videoGeometry());
+    session.pressKey(XK_Right, true);
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
     EXPECT_TRUE(pump([&] { return overlayRect() == monitor; }, 5s))
         << "overlay " << describe(overlayRect());

@@ -19,6 +19,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -180,6 +181,7 @@ bool PlayerSession::startOn(const std::string& path)
 
 bool PlayerSession::startRaw(const std::vector<std::string>& arguments)
 {
+    windowsBeforeStart_ = allWindows();
     std::vector<std::string> command{MOVIRA_PLAYER};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::string error;
@@ -217,6 +219,17 @@ std::optional<int> PlayerSession::waitExit(std::chrono::milliseconds timeout)
     std::optional<int> status;
     pump([&] { return (status = player_->poll()).has_value(); }, timeout);
     return status;
+}
+
+std::vector<platform::WindowHandle> PlayerSession::windowsSinceStart() const
+{
+    std::vector<platform::WindowHandle> added;
+    for (platform::WindowHandle window : allWindows()) {
+        if (std::find(windowsBeforeStart_.begin(), windowsBeforeStart_.end(), window) == windowsBeforeStart_.end() &&
+            !toolkit::EventLoop::instance().find(window))
+            added.push_back(window);
+    }
+    return added;
 }
 
 platform::Rect PlayerSession::playerRect() const
@@ -463,6 +476,17 @@ std::vector<platform::WindowHandle> childrenOf(platform::WindowHandle window)
         XFree(children);
     }
     return result;
+}
+
+std::vector<platform::WindowHandle> allWindows()
+{
+    std::vector<platform::WindowHandle> found{platform::rootWindow()};
+    for (size_t next = 0; next < found.size(); ++next) {
+        for (platform::WindowHandle child : childrenOf(found[next]))
+            found.push_back(child);
+    }
+    found.erase(found.begin());
+    return found;
 }
 
 }  // namespace movira::test

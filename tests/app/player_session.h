@@ -91,6 +91,11 @@ public:
     // a ping in turn with its other events); false when it did not answer within a generous time.
     bool playerCaughtUp() const;
 
+    // Every window in the X server's tree, at any depth, that was not there when the player was
+    // started and is not this process's: the player's windows (its preview window, the video window,
+    // the end overlay) and the frames a window manager gave them.
+    std::vector<platform::WindowHandle> windowsSinceStart() const;
+
     std::optional<std::intptr_t> closedResult;
     std::vector<std::intptr_t> enableMessages;  // wParam of each WM_ENABLE, in order
     // The integrity verdict the player told: its class and the playable share in thousandths.
@@ -109,6 +114,7 @@ private:
     std::optional<host::PreparedPreview> preview_;
     std::optional<host::ChildProcess> player_;
     platform::WindowHandle playerWindow_ = platform::NoWindow;
+    std::vector<platform::WindowHandle> windowsBeforeStart_;
     bool fileDeletedNoted_ = false;
     bool windowHiddenNoted_ = false;
 };
@@ -144,5 +150,7 @@ bool isMapped(platform::WindowHandle window);
 platform::Rect geometry(platform::WindowHandle window);
 // The child windows of a window.
 std::vector<platform::WindowHandle> childrenOf(platform::WindowHandle window);
+// The root window's descendants, at any depth.
+std::vector<platform::WindowHandle> allWindows();
 
 }  // namespace movira::test

@@ -3,6 +3,7 @@
 #include "ui/xml_wnd.h"
 
 #include "tests/ui/ui_test_support.h"
+#include "platform/hung_window.h"
 #include "platform/window_visibility.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/preview_controls.h"
@@ -193,14 +194,16 @@ TEST(XmlWnd, MissingLayoutShowsTheErrorBoxAndExitsWithOneOnceItIsDismissed)
             box = findTopLevelByName("Duilib");
         }
         ASSERT_NE(box, None) << "no error box";
-        // Press its OK button (lower right) until the box is gone: it may still be on its way to
-        // the screen when the first press comes.
-        for (int i = 0; i < 20 && platform::isWindow(box); ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(platform::display(), box, &attributes) && attributes.map_state == IsViewable)
-                test::clickAt({attributes.x + attributes.width - 56, attributes.y + attributes.height - 30});
-            usleep(200'000);
-        }
+        // Pressed once the box shows and its loop has answered a ping sent after that: the press
+        // then reaches a box that takes it.
+        XWindowAttributes attributes{};
+        for (int i = 0; i < 100 && !(XGetWindowAttributes(platform::display(), box, &attributes) &&
+                                     attributes.map_state == IsViewable);
+             ++i)
+            usleep(50'000);
+        ASSERT_EQ(attributes.map_state, IsViewable) << "the error box never showed";
+        ASSERT_FALSE(platform::isHungWindow(box)) << "the error box does not answer";
+        test::clickAt({attributes.x + attributes.width - 56, attributes.y + attributes.height - 30});
     });
     EXPECT_EQ(code, 1);
     EXPECT_NE(output.find("加载资源文件失败：missing.xml"), std::string::npos) << output;

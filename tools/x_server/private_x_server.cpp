@@ -16,7 +16,9 @@ namespace movira {
 
 namespace {
 
-constexpr int StartTimeoutMs = 15000;
+// Generous: on a machine with every core busy a just-started Xvfb was seen to wait 8 to 16 s for
+// its first turn on a core.
+constexpr int StartTimeoutMs = 60000;
 constexpr std::chrono::milliseconds EndGrace{5000};
 
 // Xvfb writes its display number to the descriptor once it accepts connections.
