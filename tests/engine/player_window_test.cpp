@@ -1,5 +1,12 @@
 // Plays into a real X window under a private X server, as the preview window does: the output
 // window's id goes to SDL through SDL_WINDOWID.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +17,12 @@
 #include <thread>
 
 #include "tests/engine/player_harness.h"
-#include "tests/support/xvfb.h"
 
 // Xlib's macros (None, Bool, Status) clash with GoogleTest's names: it comes last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+extern char** environ;
 
 namespace movira::testing {
 namespace {
@@ -23,6 +31,66 @@ constexpr int WindowWidth = 400;
 constexpr int WindowHeight = 300;
 // The output window's own background: a colour that neither a picture here nor the waveform has.
 constexpr unsigned long Unpainted = 0xFF00FF;
+
+// A private Xvfb on a display number it finds free itself, ended with the test. It is ready once
+// it writes that number to the descriptor it was given (-displayfd). Started with posix_spawn, not
+// fork: a fork of this many-threaded process may hang in the child under ThreadSanitizer.
+class WindowTestServer {
+public:
+    WindowTestServer()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // dup2 leaves the copy open across exec
+        std::string program = "Xvfb", displayFd = "-displayfd", three = "3", screen = "-screen", zero = "0",
+                    geometry = "640x480x24", noReset = "-noreset", noListen = "-nolisten", tcp = "tcp";
+        char* arguments[] = {program.data(),  displayFd.data(), three.data(),    screen.data(), zero.data(),
+                             geometry.data(), noReset.data(),   noListen.data(), tcp.data(),    nullptr};
+        if (posix_spawnp(&server_, "Xvfb", &actions, nullptr, arguments, environ) != 0)
+            server_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (server_ > 0)
+            name_ = readDisplayNumber(fds[0]);
+        close(fds[0]);
+    }
+    ~WindowTestServer()
+    {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+    WindowTestServer(const WindowTestServer&) = delete;
+    WindowTestServer& operator=(const WindowTestServer&) = delete;
+
+    // ":N", empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+private:
+    // The number and its newline, within a generous deadline; empty when the server ended first.
+    static std::string readDisplayNumber(int fd)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::string number;
+        for (char c = 0; c != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd descriptor{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&descriptor, 1, int(left.count())) <= 0 || read(fd, &c, 1) != 1)
+                return {};
+            if (c != '\n')
+                number += c;
+        }
+        return number.empty() ? std::string() : ":" + number;
+    }
+
+    pid_t server_ = 0;
+    std::string name_;
+};
 
 // Counts the pixels of the window that are neither black nor the window's own background.
 int drawnPixels(Display* display, Window window)
@@ -104,9 +172,10 @@ class PlayerWindowTest : public PlayerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server_.running()) << server_.error();
-        display_ = XOpenDisplay(server_.displayName().c_str());
-        ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.displayName();
+        ASSERT_FALSE(server_.name().empty()) << "no private X server could be started";
+        display_ = XOpenDisplay(server_.name().c_str());
+        ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.name();
+        setenv("DISPLAY", server_.name().c_str(), 1);
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, WindowWidth, WindowHeight, 0, 0,
                                       Unpainted);
         XMapWindow(display_, window_);
@@ -131,8 +200,7 @@ protected:
         XSync(display_, False);
     }
 
-    // Ready once it accepts connections: it says so on a descriptor of its own (-displayfd).
-    test::Xvfb server_;
+    WindowTestServer server_;
     Display* display_ = nullptr;
     Window window_ = 0;
 };
