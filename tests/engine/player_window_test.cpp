@@ -225,8 +225,9 @@ TEST_F(PlayerWindowTest, PicturesAppearInTheOutputWindow)
 // something paints over it, and after a seek, it comes back.
 TEST_F(PlayerWindowTest, ASongShowsItsCoverForTheWholeSong)
 {
-    // What the window shows is judged, not its pace: the song may play ahead of real time.
-    setenv("SDL_DISKAUDIODELAY", "2", 1);
+    // What the window shows is judged, not its pace: the song plays at about twice real time, which
+    // still leaves it half a minute, time enough for every look at the window on a slow machine.
+    setenv("SDL_DISKAUDIODELAY", "10", 1);
     const double duration = start("long_cover.mp3");
     EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "the cover was not shown";
     clearWindow();
