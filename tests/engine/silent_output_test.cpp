@@ -23,7 +23,7 @@ struct Calls {
     int count = 0;
     bool allSilentOnEntry = true;
     bool allOfTheSize = true;
-    std::chrono::steady_clock::time_point first, last;  // when the first and the latest call came
+    std::chrono::steady_clock::time_point last;  // when the latest call came
 
     // The audio callback mixes into what it is given, as SDL_MixAudio does: leftovers of the
     // buffer before would be heard again. It leaves noise behind to show that.
@@ -35,8 +35,6 @@ struct Calls {
         self->allOfTheSize &= length == BufferBytes;
         std::fill(stream, stream + length, uint8_t{0x55});
         self->last = std::chrono::steady_clock::now();
-        if (self->count == 0)
-            self->first = self->last;
         ++self->count;
         self->changed.notify_all();
     }
@@ -71,12 +69,15 @@ TEST(SilentOutput, NeverCallsBackAheadOfTheBuffersDuration)
     constexpr int Wanted = 11;
     Calls calls;
     SilentOutput output;
+    // The n-th buffer (from 0) is due n durations after the start, which comes after this moment;
+    // a call woken late does not move the ones after it later.
+    const auto opened = std::chrono::steady_clock::now();
     output.open(&Calls::take, &calls, BufferBytes, Paced);
     output.setPaused(false);
     ASSERT_TRUE(calls.waitForCount(Wanted));
     output.close();
     std::lock_guard lock(calls.mutex);
-    EXPECT_GE(calls.last - calls.first, (calls.count - 1) * Paced) << calls.count << " calls";
+    EXPECT_GE(calls.last - opened, (calls.count - 1) * Paced) << calls.count << " calls";
 }
 
 // Opened again (a replay after the end), it ends the thread before and calls back anew once resumed.
