@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <ostream>
-#include <thread>
 
 namespace movira {
 namespace {
@@ -69,19 +67,6 @@ INSTANTIATE_TEST_SUITE_P(MediaClock, RunningClock,
                          testing::Values(RunningCase{"SetNow", 0.0}, RunningCase{"SetForFiveSecondsAgo", 5.0}),
                          [](const testing::TestParamInfo<RunningCase>& tested) { return tested.param.name; });
 
-TEST(MediaClock, PausedClockStandsStill)
-{
-    MediaClock clock;
-    clock.setAt(4.25, 0, secondsNow() - 1.0);
-    clock.setPaused(true);
-
-    const double first = clock.read();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-    EXPECT_EQ(first, 4.25);
-    EXPECT_EQ(clock.read(), 4.25);
-}
-
 struct FollowCase {
     const char* name;
     double own;  // NaN: never set
@@ -93,7 +78,6 @@ void PrintTo(const FollowCase& tested, std::ostream* out)
 {
     *out << tested.name;
 }
-
 
 class FollowSlave : public testing::TestWithParam<FollowCase> {};
 

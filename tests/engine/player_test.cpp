@@ -81,12 +81,9 @@ TEST_P(PlaysToItsEnd, ReportingEachSecondOnce)
 INSTANTIATE_TEST_SUITE_P(GeneratedMedia, PlaysToItsEnd,
                          ::testing::Values(Medium{"h264_aac.mp4", true, true},
                                            Medium{"video_audio_subs.mkv", true, true},
-                                           Medium{"audio_subs.mkv", true, false},
-                                           Medium{"audio_only.mp3", true, false},
-                                           Medium{"audio_only.wav", true, false},
-                                           Medium{"audio_cover.mp3", true, true},
-                                           Medium{"video_only.mp4", true, true},
-                                           Medium{"size_change.ts", true, true},
+                                           Medium{"audio_subs.mkv", true, false}, Medium{"audio_only.mp3", true, false},
+                                           Medium{"audio_only.wav", true, false}, Medium{"audio_cover.mp3", true, true},
+                                           Medium{"video_only.mp4", true, true}, Medium{"size_change.ts", true, true},
                                            Medium{"truncated.mp4", false, true},
                                            // Captures whose timestamps start 10 s, 0.5 s and over an
                                            // hour after zero count from their own start.
@@ -144,6 +141,8 @@ bool waitForPlayedSamples(const PlayerTest& test, size_t count)
 
 TEST_F(PlayerTest, PausedOutputIsSilentAndTheAudioClockStands)
 {
+    // The samples are judged, not their pace.
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
     const double duration = start("audio_only.wav");
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 1.0; }, PlayTimeout));
     player_.setPaused(Paused::Yes);

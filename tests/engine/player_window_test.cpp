@@ -1,5 +1,7 @@
 // Plays into a real X window under a private X server, as the preview window does: the output
 // window's id goes to SDL through SDL_WINDOWID.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,64 +32,64 @@ constexpr int WindowHeight = 300;
 // The output window's own background: a colour that neither a picture here nor the waveform has.
 constexpr unsigned long Unpainted = 0xFF00FF;
 
-// A private Xvfb on the first free display number below 10, ended with the test.
-class PrivateXServer {
+// A private Xvfb on a display number it finds free itself, ended with the test. It is ready once
+// it writes that number to the descriptor it was given (-displayfd). Started with posix_spawn, not
+// fork: a fork of this many-threaded process may hang in the child under ThreadSanitizer.
+class WindowTestServer {
 public:
-    PrivateXServer()
+    WindowTestServer()
     {
-        for (int number = 1; number < 10 && !display_; ++number) {
-            if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0
-                || access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-                continue;
-            name_ = ":" + std::to_string(number);
-            start();
-        }
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // dup2 leaves the copy open across exec
+        std::string program = "Xvfb", displayFd = "-displayfd", three = "3", screen = "-screen", zero = "0",
+                    geometry = "640x480x24", noReset = "-noreset", noListen = "-nolisten", tcp = "tcp";
+        char* arguments[] = {program.data(),  displayFd.data(), three.data(),    screen.data(), zero.data(),
+                             geometry.data(), noReset.data(),   noListen.data(), tcp.data(),    nullptr};
+        if (posix_spawnp(&server_, "Xvfb", &actions, nullptr, arguments, environ) != 0)
+            server_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (server_ > 0)
+            name_ = readDisplayNumber(fds[0]);
+        close(fds[0]);
     }
-    ~PrivateXServer()
+    ~WindowTestServer()
     {
-        if (display_)
-            XCloseDisplay(display_);
         if (server_ > 0) {
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
         }
     }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
+    WindowTestServer(const WindowTestServer&) = delete;
+    WindowTestServer& operator=(const WindowTestServer&) = delete;
 
-    Display* display() const { return display_; }
+    // ":N", empty when the server did not start.
     const std::string& name() const { return name_; }
 
 private:
-    void start()
+    // The number and its newline, within a generous deadline; empty when the server ended first.
+    static std::string readDisplayNumber(int fd)
     {
-        std::string program = "Xvfb";
-        std::string screen = "-screen";
-        std::string zero = "0";
-        std::string geometry = "640x480x24";
-        std::string noReset = "-noreset";
-        std::string noListen = "-nolisten";
-        std::string tcp = "tcp";
-        char* arguments[] = {program.data(), name_.data(), screen.data(), zero.data(), geometry.data(),
-                             noReset.data(), noListen.data(), tcp.data(), nullptr};
-        if (posix_spawnp(&server_, "Xvfb", nullptr, nullptr, arguments, environ) != 0) {
-            server_ = 0;
-            return;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::string number;
+        for (char c = 0; c != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd descriptor{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&descriptor, 1, int(left.count())) <= 0 || read(fd, &c, 1) != 1)
+                return {};
+            if (c != '\n')
+                number += c;
         }
-        for (int attempt = 0; attempt < 100 && !display_; ++attempt) {
-            std::this_thread::sleep_for(50ms);
-            int status = 0;
-            if (waitpid(server_, &status, WNOHANG) == server_) {  // the number was taken after all
-                server_ = 0;
-                return;
-            }
-            display_ = XOpenDisplay(name_.c_str());
-        }
+        return number.empty() ? std::string() : ":" + number;
     }
 
-    std::string name_;
     pid_t server_ = 0;
-    Display* display_ = nullptr;
+    std::string name_;
 };
 
 // Counts the pixels of the window that are neither black nor the window's own background.
@@ -149,8 +151,8 @@ bool showsTheCover(Display* display, Window window)
     const Colour left = colourAt(display, window, 20, WindowHeight / 2);
     const Colour right = colourAt(display, window, WindowWidth - 20, WindowHeight / 2);
     auto black = [](const Colour& c) { return c.red == 0 && c.green == 0 && c.blue == 0; };
-    return near(middle.red, 128) && near(middle.green, 128) && near(middle.blue, 160) && near(nearTopLeft.red, 8)
-           && near(nearTopLeft.green, 8) && near(nearTopLeft.blue, 160) && black(left) && black(right);
+    return near(middle.red, 128) && near(middle.green, 128) && near(middle.blue, 160) && near(nearTopLeft.red, 8) &&
+           near(nearTopLeft.green, 8) && near(nearTopLeft.blue, 160) && black(left) && black(right);
 }
 
 // Waits until the condition holds; false after a generous deadline.
@@ -170,13 +172,14 @@ class PlayerWindowTest : public PlayerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(server_.display(), nullptr) << "no private X server could be started";
-        display_ = server_.display();
+        ASSERT_FALSE(server_.name().empty()) << "no private X server could be started";
+        display_ = XOpenDisplay(server_.name().c_str());
+        ASSERT_NE(display_, nullptr) << "cannot connect to " << server_.name();
+        setenv("DISPLAY", server_.name().c_str(), 1);
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, WindowWidth, WindowHeight, 0, 0,
                                       Unpainted);
         XMapWindow(display_, window_);
         XSync(display_, False);
-        setenv("DISPLAY", server_.name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         player_.setOutputWindow(window_);
         player_.setWindowSizeQuery([] { return WindowSize{WindowWidth, WindowHeight}; });
@@ -184,8 +187,10 @@ protected:
     void TearDown() override
     {
         player_.stop();
-        if (display_)
+        if (display_) {
             XDestroyWindow(display_, window_);
+            XCloseDisplay(display_);
+        }
     }
 
     // Paints the window's own background over everything, as an expose of the window does.
@@ -195,24 +200,34 @@ protected:
         XSync(display_, False);
     }
 
-    PrivateXServer server_;
+    WindowTestServer server_;
     Display* display_ = nullptr;
     Window window_ = 0;
 };
 
+// Reaches the end from its last second: what the end does is judged, not the file's middle.
+bool playToTheEndFromTheLastSecond(PlayerController& player, ReportLog& log, double duration)
+{
+    player.seekTo(static_cast<int>(duration) - 1, static_cast<int>(duration));
+    return log.waitForEnd(duration, 30s);
+}
+
 TEST_F(PlayerWindowTest, PicturesAppearInTheOutputWindow)
 {
     const double duration = start("h264_aac.mp4");
-    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 2.0; }, 30s));
-    EXPECT_GT(drawnPixels(display_, window_), WindowWidth * WindowHeight / 16 / 4)
+    ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::FirstPicture; }, 30s));
+    EXPECT_TRUE(eventually([&] { return drawnPixels(display_, window_) > WindowWidth * WindowHeight / 16 / 4; }))
         << "no picture was drawn into the window";
-    EXPECT_TRUE(log_.waitForEnd(duration, 30s));
+    EXPECT_TRUE(playToTheEndFromTheLastSecond(player_, log_, duration));
 }
 
 // A song's cover picture is shown, scaled to fit, from the start and for the whole song: when
 // something paints over it, and after a seek, it comes back.
 TEST_F(PlayerWindowTest, ASongShowsItsCoverForTheWholeSong)
 {
+    // What the window shows is judged, not its pace: the song plays at about twice real time, which
+    // still leaves it half a minute, time enough for every look at the window on a slow machine.
+    setenv("SDL_DISKAUDIODELAY", "10", 1);
     const double duration = start("long_cover.mp3");
     EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "the cover was not shown";
     clearWindow();
@@ -222,7 +237,7 @@ TEST_F(PlayerWindowTest, ASongShowsItsCoverForTheWholeSong)
     player_.seekTo(40, static_cast<int>(duration));
     ASSERT_TRUE(log_.waitFor([](const Report& r) { return r.position == 41.0; }, 30s));
     EXPECT_TRUE(eventually([&] { return showsTheCover(display_, window_); })) << "no cover after the seek";
-    EXPECT_TRUE(log_.waitForEnd(duration, 30s));
+    EXPECT_TRUE(playToTheEndFromTheLastSecond(player_, log_, duration));
 }
 
 // A sound too short for the waveform to have a screenful of samples leaves no part of the window

@@ -94,7 +94,9 @@ TEST(Resampler, CompensationStretchesFramesAndKeepsItsConverter)
     EXPECT_NE(out, plain->data[0]) << "a converter once made stays in use";
 }
 
-// 66,535 × 48,000 does not fit in 32 bits: a frame that large must still be stretched, not dropped.
+// 66,535 × 48,000 does not fit in 32 bits: a frame that large must still be stretched to the
+// samples wanted, less what the converter's filter still holds (about sixteen samples), not dropped
+// or stretched by another amount.
 TEST(Resampler, CompensatesLargeFrames)
 {
     Resampler resampler(StereoDevice);
@@ -102,7 +104,9 @@ TEST(Resampler, CompensatesLargeFrames)
     const uint8_t* out = nullptr;
     const int bytes = resampler.convert(*frame, 66535, &out);
     EXPECT_NE(out, nullptr);
-    EXPECT_GT(bytes, 65535 * 4);
+    EXPECT_EQ(bytes % 4, 0) << "whole stereo 16-bit samples";
+    EXPECT_LE(bytes / 4, 66535);
+    EXPECT_GE(bytes / 4, 66535 - 32);
 }
 
 TEST(Resampler, FrameLayoutNamingOtherChannelsFallsBackToTheDefault)

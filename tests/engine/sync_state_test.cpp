@@ -1,6 +1,6 @@
+#include "engine/sync/sync_state.h"
 #include "engine/core/playback_state.h"
 #include "engine/sync/media_clock.h"
-#include "engine/sync/sync_state.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,6 @@ void PrintTo(const MasterCase& tested, std::ostream* out)
     *out << tested.name;
 }
 
-
 class MasterChoice : public SyncStateTest, public testing::WithParamInterface<MasterCase> {};
 
 TEST_P(MasterChoice, VideoLeadsWhenThereIsVideo)
@@ -156,7 +155,6 @@ void PrintTo(const ReportCase& tested, std::ostream* out)
 {
     *out << tested.name;
 }
-
 
 class ReportPreference : public SyncStateTest, public testing::WithParamInterface<ReportCase> {};
 
@@ -299,29 +297,93 @@ INSTANTIATE_TEST_SUITE_P(SyncState, ClockUpdate,
                                          UpdateCase{"AudioWithExternalClose", Side::Audio, 7.5, 7.0, false}),
                          [](const testing::TestParamInfo<UpdateCase>& tested) { return tested.param.name; });
 
-TEST_F(SyncStateTest, PausingFreezesAllClocks)
+// How a clock came to stand: paused by itself it holds the value it was last set to, however long
+// ago; paused with the others (the user's pause) the external clock first takes the value it had
+// run to.
+enum class PausedBy { Itself, ThePlayback };
+enum class Which { Audio, Video, External };
+
+struct StandingCase {
+    const char* name;
+    PausedBy pausedBy;
+    Which clock;
+};
+
+void PrintTo(const StandingCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+class PausedClock : public SyncStateTest, public testing::WithParamInterface<StandingCase> {
+protected:
+    MediaClock& clock()
+    {
+        switch (GetParam().clock) {
+        case Which::Audio:
+            return sync->audioClock;
+        case Which::Video:
+            return sync->videoClock;
+        case Which::External:
+            break;
+        }
+        return sync->externalClock;
+    }
+    int queueSerial() const
+    {
+        switch (GetParam().clock) {
+        case Which::Audio:
+            return state->audioQueue.serial();
+        case Which::Video:
+            return state->videoQueue.serial();
+        case Which::External:
+            break;
+        }
+        return 0;
+    }
+};
+
+// A paused clock reads what it stood at when the pause came, and keeps reading it while time goes on.
+TEST_P(PausedClock, StandsWhereThePauseFoundIt)
 {
     open(0, 1);
+    const double setFor = secondsNow() - 1.0;
+    clock().setAt(5.0, queueSerial(), setFor);
     const double before = secondsNow();
-    sync->externalClock.set(5.0, 0);
-
-    sync->pauseClocks();
+    if (GetParam().pausedBy == PausedBy::Itself)
+        clock().setPaused(true);
+    else
+        sync->pauseClocks();
     const double elapsed = secondsNow() - before;
 
-    EXPECT_TRUE(sync->clocksPaused());
-    EXPECT_TRUE(sync->audioClock.isPaused());
-    EXPECT_TRUE(sync->videoClock.isPaused());
-    EXPECT_TRUE(sync->externalClock.isPaused());
-    // Frozen where it had run to when the pause came, and standing there while time goes on.
-    const double frozen = sync->externalClock.read();
-    EXPECT_GE(frozen, 5.0);
-    EXPECT_LE(frozen, 5.0 + elapsed);
-    EXPECT_EQ(sync->externalClock.pts(), frozen);
-    const double later = secondsNow() + 0.002;
-    while (secondsNow() < later) {
+    EXPECT_TRUE(clock().isPaused());
+    const double frozen = clock().read();
+    if (GetParam().pausedBy == PausedBy::ThePlayback) {
+        EXPECT_TRUE(sync->clocksPaused());
     }
-    EXPECT_EQ(sync->externalClock.read(), frozen) << "the paused clock went on";
+    if (GetParam().pausedBy == PausedBy::ThePlayback && GetParam().clock == Which::External) {
+        // It had run on for the second since it was set.
+        EXPECT_GE(frozen, 5.0 + (before - setFor));
+        EXPECT_LE(frozen, 5.0 + (before - setFor) + elapsed);
+    } else {
+        EXPECT_EQ(frozen, 5.0);
+    }
+    EXPECT_EQ(clock().pts(), frozen);
+    // Time goes on: a running clock set now would have moved on.
+    MediaClock running;
+    running.set(0.0, 0);
+    while (running.read() <= 0.002) {
+    }
+    EXPECT_EQ(clock().read(), frozen) << "the paused clock went on";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SyncState, PausedClock,
+    testing::Values(StandingCase{"ExternalPausedByItself", PausedBy::Itself, Which::External},
+                    StandingCase{"AudioPausedByItself", PausedBy::Itself, Which::Audio},
+                    StandingCase{"ExternalPausedWithThePlayback", PausedBy::ThePlayback, Which::External},
+                    StandingCase{"AudioPausedWithThePlayback", PausedBy::ThePlayback, Which::Audio},
+                    StandingCase{"VideoPausedWithThePlayback", PausedBy::ThePlayback, Which::Video}),
+    [](const testing::TestParamInfo<StandingCase>& tested) { return tested.param.name; });
 
 struct ResumeCase {
     const char* name;
@@ -360,7 +422,8 @@ TEST_P(Resume, SetsTheVideoClockAndUnpausesEveryClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncState, Resume,
-                         testing::Values(ResumeCase{"InputThatCouldNotPauseKeepsTheHeldPicture", AVERROR(ENOSYS), false},
+                         testing::Values(ResumeCase{"InputThatCouldNotPauseKeepsTheHeldPicture", AVERROR(ENOSYS),
+                                                    false},
                                          ResumeCase{"PausedInputTakesTheRunningReading", 0, true}),
                          [](const testing::TestParamInfo<ResumeCase>& tested) { return tested.param.name; });
 

@@ -212,7 +212,8 @@ TEST_F(VideoPlayback, KeepsTheAreaAroundThePictureBlack)
     EXPECT_EQ(border.r, 0);
     EXPECT_EQ(border.g, 0);
     EXPECT_EQ(border.b, 0);
-    playToEnd();
+    // Judged: the rest of the file is left unplayed.
+    output_->stopThreads();
 }
 
 // What the reader does for a seek while paused: the queues get a new serial and the step flag is

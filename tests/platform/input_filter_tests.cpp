@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <chrono>
 #include <vector>
 
 using namespace movira::platform;
@@ -18,7 +19,8 @@ namespace {
 constexpr long InputMask = ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | PointerMotionMask;
 
 // Real pointer and key input through XTest to a mapped window of ours; the events the server
-// delivers are collected until none arrives for a moment.
+// delivers are collected up to the key's release, the last one sent (the server handles fake input
+// in order), within a generous deadline.
 std::vector<XEvent> sendRealInput(Window window)
 {
     Display* dpy = display();
@@ -33,19 +35,22 @@ std::vector<XEvent> sendRealInput(Window window)
     XSync(dpy, False);
 
     std::vector<XEvent> events;
-    while (true) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         while (XPending(dpy)) {
             XEvent event{};
             XNextEvent(dpy, &event);
-            if (event.xany.window == window && (event.type == ButtonPress || event.type == KeyPress ||
-                                                event.type == ButtonRelease || event.type == KeyRelease ||
-                                                event.type == MotionNotify))
+            if (event.xany.window == window &&
+                (event.type == ButtonPress || event.type == KeyPress || event.type == ButtonRelease ||
+                 event.type == KeyRelease || event.type == MotionNotify))
                 events.push_back(event);
+            if (event.xany.window == window && event.type == KeyRelease && event.xkey.keycode == key)
+                return events;
         }
         pollfd descriptor{ConnectionNumber(dpy), POLLIN, 0};
-        if (poll(&descriptor, 1, 300) <= 0)
-            return events;
+        poll(&descriptor, 1, 100);
     }
+    return events;
 }
 
 Window mappedOwnWindow()
