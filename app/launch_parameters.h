@@ -10,20 +10,20 @@ namespace movira {
 
 // What the host asks the player to preview, read from the launch parameters.
 struct PreviewRequest {
-  std::u16string file_path_name_;
-  std::u16string file_path_;
-  std::u16string file_name_;
-  std::u16string file_icon_;
-  std::u16string title_text_;
-  std::u16string file_info_;
-  std::u16string offset_;
-  std::u16string data_;
-  std::u16string text_;
-  // An intact recording of the same device, read (never changed) to rebuild a lost index.
-  std::u16string reference_path_name_;
-  std::int64_t file_alloc_size_ = 0;
+    std::u16string file_path_name_;
+    std::u16string file_path_;
+    std::u16string file_name_;
+    std::u16string file_icon_;
+    std::u16string title_text_;
+    std::u16string file_info_;
+    std::u16string offset_;
+    std::u16string data_;
+    std::u16string text_;
+    // An intact recording of the same device, read (never changed) to rebuild a lost index.
+    std::u16string reference_path_name_;
+    std::int64_t file_alloc_size_ = 0;
 
-  bool operator==(const PreviewRequest&) const = default;
+    bool operator==(const PreviewRequest&) const = default;
 };
 
 // Launch parameter keys to values. Ordered by UTF-16 code unit (char16_t is unsigned),

@@ -37,4 +37,4 @@ private:
     std::unique_ptr<cairo_t, ContextDeleter> context_;
 };
 
-} // namespace movira
+}  // namespace movira

@@ -16,12 +16,18 @@ constexpr double Pi = std::numbers::pi;
 
 // The main window draws this with a shadow size of 25 and 9-slice corners of 30, which leaves
 // 5 pixels for the corner's radius and the downward offset.
-void drawShadow(Canvas& canvas) {
-    drawNineSliceShadow(canvas, {.spread = 25, .radius = 3.0, .softness = 8.0, .offsetY = 2.0, .opacity = 0.22,
+void drawShadow(Canvas& canvas)
+{
+    drawNineSliceShadow(canvas, {.spread = 25,
+                                 .radius = 3.0,
+                                 .softness = 8.0,
+                                 .offsetY = 2.0,
+                                 .opacity = 0.22,
                                  .colour = palette::Shadow});
 }
 
-void drawLoadingRing(Canvas& canvas) {
+void drawLoadingRing(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     const double centre = canvas.width() / 2.0;
     const double radius = centre - 6.0;
@@ -35,7 +41,8 @@ void drawLoadingRing(Canvas& canvas) {
 
 // A sprite cell: a pill inset by one pixel, so that its round ends stay inside the 4-pixel corners
 // that the scroll bars keep unstretched.
-void drawScrollPill(cairo_t* cr, Rect cell, Colour colour) {
+void drawScrollPill(cairo_t* cr, Rect cell, Colour colour)
+{
     const Rect pill{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2};
     roundedRect(cr, pill, std::min(pill.width, pill.height) / 2.0);
     setColour(cr, colour);
@@ -45,7 +52,8 @@ void drawScrollPill(cairo_t* cr, Rect cell, Colour colour) {
 constexpr std::array<Colour, 3> ThumbStates{palette::ScrollThumb, palette::ScrollThumbHot, palette::ScrollThumbPushed};
 
 // Track at 0,0,8,60; thumbs normal, hot and pushed at 0,60 / 8,60 / 16,60, each 8 by 40.
-void drawVerticalScrollBar(Canvas& canvas) {
+void drawVerticalScrollBar(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawScrollPill(cr, {0, 0, 8, 60}, palette::ScrollTrack);
     for (int state = 0; state < 3; ++state) {
@@ -54,7 +62,8 @@ void drawVerticalScrollBar(Canvas& canvas) {
 }
 
 // Track at 0,0,32,8; thumbs normal, hot and pushed at 32,0 / 32,8 / 32,16, each 32 by 8.
-void drawHorizontalScrollBar(Canvas& canvas) {
+void drawHorizontalScrollBar(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawScrollPill(cr, {0, 0, 32, 8}, palette::ScrollTrack);
     for (int state = 0; state < 3; ++state) {
@@ -69,10 +78,11 @@ constexpr auto Images = std::to_array<SkinImage>({
     {"common/hscrollbar.png", 64, 24, drawHorizontalScrollBar},
 });
 
-} // namespace
+}  // namespace
 
-std::span<const SkinImage> commonImages() {
+std::span<const SkinImage> commonImages()
+{
     return Images;
 }
 
-} // namespace movira
+}  // namespace movira

@@ -12,7 +12,8 @@ constexpr double Pi = std::numbers::pi;
 constexpr double CentreX = 90.5;
 
 // A soft disc behind the scene, the ground's shadow and a few floating dots.
-void drawStage(cairo_t* cr) {
+void drawStage(cairo_t* cr)
+{
     cairo_arc(cr, CentreX, 58, 50, 0, 2 * Pi);
     setColour(cr, palette::Backdrop);
     cairo_fill(cr);
@@ -34,7 +35,8 @@ void drawStage(cairo_t* cr) {
 }
 
 // A sheet of paper with a folded top-right corner and a few lines of text.
-void drawDocument(cairo_t* cr, Rect sheet) {
+void drawDocument(cairo_t* cr, Rect sheet)
+{
     constexpr double Fold = 13;
     constexpr double Round = 3;
     const double right = sheet.x + sheet.width;
@@ -73,7 +75,8 @@ void drawDocument(cairo_t* cr, Rect sheet) {
 }
 
 // "2G" drawn as strokes, so the picture depends on no font; each glyph is 8 wide and 12 high.
-void drawTwoGigabytes(cairo_t* cr, Point origin) {
+void drawTwoGigabytes(cairo_t* cr, Point origin)
+{
     const double x = origin.x;
     const double y = origin.y;
     cairo_new_sub_path(cr);
@@ -92,9 +95,10 @@ void drawTwoGigabytes(cairo_t* cr, Point origin) {
     strokeRound(cr, 2);
 }
 
-} // namespace
+}  // namespace
 
-void drawFailedPicture(Canvas& canvas) {
+void drawFailedPicture(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawStage(cr);
     drawDocument(cr, {66, 18, 50, 66});
@@ -113,7 +117,8 @@ void drawFailedPicture(Canvas& canvas) {
     strokeRound(cr, 2.5);
 }
 
-void drawTooBigPicture(Canvas& canvas) {
+void drawTooBigPicture(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawStage(cr);
     drawDocument(cr, {62, 14, 56, 74});
@@ -128,4 +133,4 @@ void drawTooBigPicture(Canvas& canvas) {
     drawTwoGigabytes(cr, {pill.x + (pill.width - 20.5) / 2, pill.y + 7});
 }
 
-} // namespace movira
+}  // namespace movira

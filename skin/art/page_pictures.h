@@ -8,4 +8,4 @@ namespace movira {
 void drawFailedPicture(Canvas& canvas);
 void drawTooBigPicture(Canvas& canvas);
 
-} // namespace movira
+}  // namespace movira

@@ -11,7 +11,8 @@ struct Colour {
     std::uint32_t argb;
 };
 
-inline void setColour(cairo_t* cr, Colour colour) {
+inline void setColour(cairo_t* cr, Colour colour)
+{
     auto channel = [&](int shift) { return ((colour.argb >> shift) & 0xFF) / 255.0; };
     cairo_set_source_rgba(cr, channel(16), channel(8), channel(0), channel(24));
 }
@@ -40,6 +41,6 @@ inline constexpr Colour ScrollThumb{0xFFC3C8D2};
 inline constexpr Colour ScrollThumbHot{0xFFA6ACB8};
 inline constexpr Colour ScrollThumbPushed{0xFF8A919F};
 inline constexpr Colour Shadow{0xFF18223A};
-} // namespace palette
+}  // namespace palette
 
-} // namespace movira
+}  // namespace movira

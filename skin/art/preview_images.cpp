@@ -17,13 +17,15 @@ constexpr double Pi = std::numbers::pi;
 enum class ButtonState { Normal, Hot, Pushed };
 
 // Title-bar buttons are 30 by 30 with a rounded plate that appears under the pointer.
-void drawPlate(cairo_t* cr, Colour colour) {
+void drawPlate(cairo_t* cr, Colour colour)
+{
     roundedRect(cr, {3, 3, 24, 24}, 4);
     setColour(cr, colour);
     cairo_fill(cr);
 }
 
-void drawCloseButton(Canvas& canvas, ButtonState state) {
+void drawCloseButton(Canvas& canvas, ButtonState state)
+{
     cairo_t* cr = canvas.context();
     if (state != ButtonState::Normal) {
         drawPlate(cr, state == ButtonState::Hot ? palette::Danger : palette::DangerDeep);
@@ -36,7 +38,8 @@ void drawCloseButton(Canvas& canvas, ButtonState state) {
     strokeRound(cr, 1.5);
 }
 
-void drawMaximizeButton(Canvas& canvas, ButtonState state) {
+void drawMaximizeButton(Canvas& canvas, ButtonState state)
+{
     cairo_t* cr = canvas.context();
     if (state == ButtonState::Hot) {
         drawPlate(cr, palette::HoverFill);
@@ -46,7 +49,8 @@ void drawMaximizeButton(Canvas& canvas, ButtonState state) {
     strokeRound(cr, 1.5);
 }
 
-void drawRestoreButton(Canvas& canvas, ButtonState state) {
+void drawRestoreButton(Canvas& canvas, ButtonState state)
+{
     cairo_t* cr = canvas.context();
     if (state == ButtonState::Hot) {
         drawPlate(cr, palette::HoverFill);
@@ -62,14 +66,16 @@ void drawRestoreButton(Canvas& canvas, ButtonState state) {
 }
 
 // Play and pause share an 18 by 18 blue disc, the bar's main action.
-void drawActionDisc(cairo_t* cr) {
+void drawActionDisc(cairo_t* cr)
+{
     cairo_arc(cr, 9, 9, 9, 0, 2 * Pi);
     setColour(cr, palette::Accent);
     cairo_fill(cr);
     setColour(cr, palette::White);
 }
 
-void drawPause(Canvas& canvas) {
+void drawPause(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawActionDisc(cr);
     roundedRect(cr, {5.75, 5.5, 2.25, 7}, 1);
@@ -77,7 +83,8 @@ void drawPause(Canvas& canvas) {
     cairo_fill(cr);
 }
 
-void drawPlay(Canvas& canvas) {
+void drawPlay(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawActionDisc(cr);
     polygon(cr, {{7.5, 5.5}, {12.5, 9}, {7.5, 12.5}});
@@ -86,7 +93,8 @@ void drawPlay(Canvas& canvas) {
 }
 
 // The 11 by 8 skip glyphs: two triangles pointing the way of the jump.
-void drawSkip(Canvas& canvas, bool forward) {
+void drawSkip(Canvas& canvas, bool forward)
+{
     cairo_t* cr = canvas.context();
     const auto x = [forward](double value) { return forward ? 11.0 - value : value; };
     polygon(cr, {{x(0.5), 4}, {x(5.5), 0.5}, {x(5.5), 7.5}});
@@ -96,13 +104,15 @@ void drawSkip(Canvas& canvas, bool forward) {
 }
 
 // A 12 by 10 speaker with two sound waves.
-void drawSpeaker(cairo_t* cr) {
+void drawSpeaker(cairo_t* cr)
+{
     setColour(cr, palette::Glyph);
     polygon(cr, {{0.5, 3.5}, {3, 3.5}, {6.25, 0.75}, {6.25, 9.25}, {3, 6.5}, {0.5, 6.5}});
     cairo_fill(cr);
 }
 
-void drawVoice(Canvas& canvas) {
+void drawVoice(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawSpeaker(cr);
     for (const double radius : {2.4, 4.6}) {
@@ -113,7 +123,8 @@ void drawVoice(Canvas& canvas) {
 }
 
 // The speaker without its sound waves, a cross in their place: the sound is off.
-void drawVoiceMuted(Canvas& canvas) {
+void drawVoiceMuted(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     drawSpeaker(cr);
     cairo_move_to(cr, 8, 3);
@@ -124,21 +135,24 @@ void drawVoiceMuted(Canvas& canvas) {
 }
 
 // Slider parts are stretched along the slider, so the track and the fill are flat bands.
-void fillBand(Canvas& canvas, Colour colour) {
+void fillBand(Canvas& canvas, Colour colour)
+{
     cairo_t* cr = canvas.context();
     cairo_rectangle(cr, 0, 0, canvas.width(), canvas.height());
     setColour(cr, colour);
     cairo_fill(cr);
 }
 
-void drawThumb(Canvas& canvas) {
+void drawThumb(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     cairo_arc(cr, 2, 2, 2, 0, 2 * Pi);
     setColour(cr, palette::AccentDeep);
     cairo_fill(cr);
 }
 
-void drawRecoverButton(Canvas& canvas, ButtonState state) {
+void drawRecoverButton(Canvas& canvas, ButtonState state)
+{
     cairo_t* cr = canvas.context();
     roundedRect(cr, {0, 0, double(canvas.width()), double(canvas.height())}, 4);
     setColour(cr, state == ButtonState::Hot ? palette::AccentHot : palette::Accent);
@@ -147,7 +161,8 @@ void drawRecoverButton(Canvas& canvas, ButtonState state) {
 
 // The 45 by 45 replay button sits on the black end-of-playback panel: a white ring around a
 // circular arrow turning back to the start, with a small play triangle inside.
-void drawReplay(Canvas& canvas) {
+void drawReplay(Canvas& canvas)
+{
     cairo_t* cr = canvas.context();
     constexpr double Centre = 22.5;
     cairo_arc(cr, Centre, Centre, 21, 0, 2 * Pi);
@@ -201,10 +216,11 @@ constexpr auto Images = std::to_array<SkinImage>({
     {"preview/rebroadcast.png", 45, 45, drawReplay},
 });
 
-} // namespace
+}  // namespace
 
-std::span<const SkinImage> previewImages() {
+std::span<const SkinImage> previewImages()
+{
     return Images;
 }
 
-} // namespace movira
+}  // namespace movira

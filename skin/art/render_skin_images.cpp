@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // "preview/dot.png" at scale 2 becomes "preview/dot@200.png".
-fs::path scaledPath(const fs::path& folder, std::string_view imagePath, int scale) {
+fs::path scaledPath(const fs::path& folder, std::string_view imagePath, int scale)
+{
     fs::path path = folder / fs::path(imagePath);
     if (scale == 2) {
         path.replace_filename(path.stem().string() + "@200" + path.extension().string());
@@ -22,7 +23,8 @@ fs::path scaledPath(const fs::path& folder, std::string_view imagePath, int scal
     return path;
 }
 
-bool renderImage(const movira::SkinImage& image, const fs::path& folder, int scale) {
+bool renderImage(const movira::SkinImage& image, const fs::path& folder, int scale)
+{
     const fs::path file = scaledPath(folder, image.path, scale);
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
@@ -40,9 +42,10 @@ bool renderImage(const movira::SkinImage& image, const fs::path& folder, int sca
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: render_skin_images <output-folder>\n");
         return 2;

@@ -4,7 +4,8 @@
 
 namespace movira {
 
-void roundedRect(cairo_t* cr, Rect rect, double radius) {
+void roundedRect(cairo_t* cr, Rect rect, double radius)
+{
     const double right = rect.x + rect.width;
     const double bottom = rect.y + rect.height;
     constexpr double Quarter = std::numbers::pi / 2;
@@ -16,7 +17,8 @@ void roundedRect(cairo_t* cr, Rect rect, double radius) {
     cairo_close_path(cr);
 }
 
-void polygon(cairo_t* cr, std::initializer_list<Point> points) {
+void polygon(cairo_t* cr, std::initializer_list<Point> points)
+{
     cairo_new_sub_path(cr);
     for (const Point point : points) {
         cairo_line_to(cr, point.x, point.y);
@@ -24,11 +26,12 @@ void polygon(cairo_t* cr, std::initializer_list<Point> points) {
     cairo_close_path(cr);
 }
 
-void strokeRound(cairo_t* cr, double lineWidth) {
+void strokeRound(cairo_t* cr, double lineWidth)
+{
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 }
 
-} // namespace movira
+}  // namespace movira

@@ -27,4 +27,4 @@ void polygon(cairo_t* cr, std::initializer_list<Point> points);
 // A stroke with round ends and joins, the line style of every glyph of the skin.
 void strokeRound(cairo_t* cr, double lineWidth);
 
-} // namespace movira
+}  // namespace movira

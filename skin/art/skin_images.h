@@ -19,4 +19,4 @@ struct SkinImage {
 std::span<const SkinImage> commonImages();
 std::span<const SkinImage> previewImages();
 
-} // namespace movira
+}  // namespace movira

@@ -8,18 +8,20 @@ namespace movira {
 namespace {
 
 // Distance from a point outside a round-cornered rectangle to its edge (0 inside it).
-double distanceToShape(double x, double y, double left, double top, double right, double bottom, double radius) {
+double distanceToShape(double x, double y, double left, double top, double right, double bottom, double radius)
+{
     const double dx = std::max({left + radius - x, 0.0, x - (right - radius)});
     const double dy = std::max({top + radius - y, 0.0, y - (bottom - radius)});
     return std::max(std::hypot(dx, dy) - radius, 0.0);
 }
 
-} // namespace
+}  // namespace
 
 // The shade is a function of the distance to the casting shape rather than a blur of it: a blurred
 // corner keeps fading for several softness lengths along the edges, past the corner cells, which
 // would leave a visible step where the stretched middle cells begin.
-void drawNineSliceShadow(Canvas& canvas, const ShadowShape& shape) {
+void drawNineSliceShadow(Canvas& canvas, const ShadowShape& shape)
+{
     const int scale = canvas.scale();
     const double side = canvas.width();
     const double windowNear = shape.spread;
@@ -40,8 +42,8 @@ void drawNineSliceShadow(Canvas& canvas, const ShadowShape& shape) {
             const bool underWindow = x > windowNear && x < windowFar && y > windowNear && y < windowFar;
             const double distance = distanceToShape(x, y, windowNear, windowNear + shape.offsetY, windowFar,
                                                     windowFar + shape.offsetY, shape.radius);
-            const double alpha =
-                underWindow ? 0.0 : shape.opacity * std::erfc(distance / (shape.softness * std::sqrt(2.0)));
+            const double alpha = underWindow ? 0.0
+                                             : shape.opacity * std::erfc(distance / (shape.softness * std::sqrt(2.0)));
             const auto premultiplied = [&](double channel) {
                 return static_cast<std::uint32_t>(std::lround(channel * alpha * 255.0));
             };
@@ -53,4 +55,4 @@ void drawNineSliceShadow(Canvas& canvas, const ShadowShape& shape) {
     cairo_surface_mark_dirty(surface);
 }
 
-} // namespace movira
+}  // namespace movira

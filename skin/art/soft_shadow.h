@@ -23,4 +23,4 @@ struct ShadowShape {
 // leaves no seam.
 void drawNineSliceShadow(Canvas& canvas, const ShadowShape& shape);
 
-} // namespace movira
+}  // namespace movira

@@ -15,13 +15,13 @@ constexpr double ToneAmplitude = 0.5;
 constexpr int EveryChannel = -1;
 
 struct AudioSettings {
-  const char* encoder = "aac";
-  int sampleRate = 48000;
-  double seconds = 5.0;
-  bool globalHeader = true;
-  int bitRate = 128000;
-  AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
-  int toneChannel = EveryChannel;  // the others are silent
+    const char* encoder = "aac";
+    int sampleRate = 48000;
+    double seconds = 5.0;
+    bool globalHeader = true;
+    int bitRate = 128000;
+    AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
+    int toneChannel = EveryChannel;  // the others are silent
 };
 
 // Encodes a sine tone with the named encoder in its first supported sample format.

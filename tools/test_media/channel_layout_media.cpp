@@ -15,19 +15,29 @@ constexpr int CentreChannel = 2;
 
 }  // namespace
 
-Status writeChannelLayoutFiles(const std::filesystem::path& folder) {
-  EncodedStream mono, surround;
-  Status status = encodeTone({.encoder = "libmp3lame", .sampleRate = 44100, .seconds = Seconds,
-                              .globalHeader = false, .layout = AV_CHANNEL_LAYOUT_MONO},
-                             mono);
-  if (status.ok())
-    status = encodeTone({.encoder = "pcm_s16le", .sampleRate = 48000, .seconds = Seconds, .globalHeader = false,
-                         .layout = AV_CHANNEL_LAYOUT_5POINT1, .toneChannel = CentreChannel},
-                        surround);
-  using Streams = std::vector<const EncodedStream*>;
-  if (status.ok()) status = writeContainer(folder / "tone_mono_44k.mp3", "mp3", Streams{&mono});
-  if (status.ok()) status = writeContainer(folder / "tone_5_1.wav", "wav", Streams{&surround});
-  return status;
+Status writeChannelLayoutFiles(const std::filesystem::path& folder)
+{
+    EncodedStream mono, surround;
+    Status status = encodeTone({.encoder = "libmp3lame",
+                                .sampleRate = 44100,
+                                .seconds = Seconds,
+                                .globalHeader = false,
+                                .layout = AV_CHANNEL_LAYOUT_MONO},
+                               mono);
+    if (status.ok())
+        status = encodeTone({.encoder = "pcm_s16le",
+                             .sampleRate = 48000,
+                             .seconds = Seconds,
+                             .globalHeader = false,
+                             .layout = AV_CHANNEL_LAYOUT_5POINT1,
+                             .toneChannel = CentreChannel},
+                            surround);
+    using Streams = std::vector<const EncodedStream*>;
+    if (status.ok())
+        status = writeContainer(folder / "tone_mono_44k.mp3", "mp3", Streams{&mono});
+    if (status.ok())
+        status = writeContainer(folder / "tone_5_1.wav", "wav", Streams{&surround});
+    return status;
 }
 
 }  // namespace movira::test_media

@@ -12,18 +12,18 @@ namespace movira::test_media {
 
 // One encoded elementary stream held in memory, so the same packets can go into several containers.
 struct EncodedStream {
-  CodecParametersPtr parameters;
-  AVRational timeBase{1, 1};
-  bool attachedPicture = false;
-  std::vector<PacketPtr> packets;
+    CodecParametersPtr parameters;
+    AVRational timeBase{1, 1};
+    bool attachedPicture = false;
+    std::vector<PacketPtr> packets;
 };
 
 using EncoderOptions = std::initializer_list<std::pair<const char*, const char*>>;
 
 // Opens the named encoder after `configure` has filled in its context; `options` are the
 // encoder's private options (x264's preset and the like).
-Status openEncoder(const char* name, const std::function<void(AVCodecContext&)>& configure,
-                   EncoderOptions options, CodecContextPtr& encoder);
+Status openEncoder(const char* name, const std::function<void(AVCodecContext&)>& configure, EncoderOptions options,
+                   CodecContextPtr& encoder);
 
 // Sends one frame (null to drain the encoder) and keeps every packet it hands back.
 Status encodeFrame(AVCodecContext& encoder, const AVFrame* frame, EncodedStream& stream);

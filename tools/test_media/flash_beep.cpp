@@ -18,95 +18,112 @@ constexpr uint8_t BlackLuma = 16;
 constexpr uint8_t WhiteLuma = 235;
 constexpr uint8_t NeutralChroma = 128;
 
-void drawPicture(AVFrame& frame, bool flashed) {
-  for (int y = 0; y < Height; ++y)
-    std::memset(frame.data[0] + y * frame.linesize[0], flashed && y < BarRows ? WhiteLuma : BlackLuma, Width);
-  for (int plane = 1; plane <= 2; ++plane)
-    for (int y = 0; y < Height / 2; ++y)
-      std::memset(frame.data[plane] + y * frame.linesize[plane], NeutralChroma, Width / 2);
+void drawPicture(AVFrame& frame, bool flashed)
+{
+    for (int y = 0; y < Height; ++y)
+        std::memset(frame.data[0] + y * frame.linesize[0], flashed && y < BarRows ? WhiteLuma : BlackLuma, Width);
+    for (int plane = 1; plane <= 2; ++plane)
+        for (int y = 0; y < Height / 2; ++y)
+            std::memset(frame.data[plane] + y * frame.linesize[plane], NeutralChroma, Width / 2);
 }
 
-Status encodePictures(EncodedStream& stream) {
-  CodecContextPtr encoder;
-  auto configure = [](AVCodecContext& context) {
-    context.width = Width;
-    context.height = Height;
-    context.pix_fmt = AV_PIX_FMT_YUV420P;
-    context.time_base = {1, FramesPerSecond};
-    context.framerate = {FramesPerSecond, 1};
-    context.gop_size = FramesPerSecond;
-    context.thread_count = 1;
-    context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  };
-  Status status = openEncoder("libx264", configure, {{"preset", "veryfast"}, {"x264-params", "mbtree=0"}}, encoder);
-  FramePtr frame(av_frame_alloc());
-  if (status.ok() && !frame) status = Status::failure("cannot allocate a video frame");
-  if (status.ok()) {
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = Width;
-    frame->height = Height;
-    status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
-  }
-  for (int number = 0; status.ok() && number < Seconds * FramesPerSecond; ++number) {
-    status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
-    if (!status.ok()) break;
-    drawPicture(*frame, number % FramesPerSecond == 0);
-    frame->pts = number;
-    status = encodeFrame(*encoder, frame.get(), stream);
-  }
-  if (status.ok()) status = encodeFrame(*encoder, nullptr, stream);
-  if (status.ok()) status = describeStream(*encoder, stream);
-  for (auto& packet : stream.packets)
-    if (packet->duration == 0) packet->duration = 1;
-  return status;
-}
-
-double soundAt(int64_t sample) {
-  const double time = static_cast<double>(sample) / SampleRate;
-  double value = ToneAmplitude * std::sin(2.0 * std::numbers::pi * ToneFrequency * time);
-  if (sample % SampleRate < std::lround(BeepSeconds * SampleRate))
-    value += BeepAmplitude * std::sin(2.0 * std::numbers::pi * BeepFrequency * time);
-  return value;
-}
-
-Status encodeSound(EncodedStream& stream) {
-  CodecContextPtr encoder;
-  auto configure = [](AVCodecContext& context) {
-    context.sample_fmt = AV_SAMPLE_FMT_S16;
-    context.sample_rate = SampleRate;
-    context.ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-    context.time_base = {1, SampleRate};
-  };
-  Status status = openEncoder("pcm_s16le", configure, {}, encoder);
-  const int64_t total = int64_t{Seconds} * SampleRate;
-  for (int64_t first = 0; status.ok() && first < total; first += FrameSamples) {
+Status encodePictures(EncodedStream& stream)
+{
+    CodecContextPtr encoder;
+    auto configure = [](AVCodecContext& context) {
+        context.width = Width;
+        context.height = Height;
+        context.pix_fmt = AV_PIX_FMT_YUV420P;
+        context.time_base = {1, FramesPerSecond};
+        context.framerate = {FramesPerSecond, 1};
+        context.gop_size = FramesPerSecond;
+        context.thread_count = 1;
+        context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    };
+    Status status = openEncoder("libx264", configure, {{"preset", "veryfast"}, {"x264-params", "mbtree=0"}}, encoder);
     FramePtr frame(av_frame_alloc());
-    if (!frame) return Status::failure("cannot allocate an audio frame");
-    frame->format = AV_SAMPLE_FMT_S16;
-    frame->sample_rate = SampleRate;
-    frame->nb_samples = static_cast<int>(std::min<int64_t>(FrameSamples, total - first));
-    status = checkAv(av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout), "copying a channel layout");
-    if (status.ok()) status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating an audio frame");
-    if (!status.ok()) break;
-    auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
-    for (int index = 0; index < frame->nb_samples; ++index)
-      samples[2 * index] = samples[2 * index + 1] = static_cast<int16_t>(std::lround(soundAt(first + index) * INT16_MAX));
-    frame->pts = first;
-    status = encodeFrame(*encoder, frame.get(), stream);
-  }
-  if (status.ok()) status = encodeFrame(*encoder, nullptr, stream);
-  if (status.ok()) status = describeStream(*encoder, stream);
-  return status;
+    if (status.ok() && !frame)
+        status = Status::failure("cannot allocate a video frame");
+    if (status.ok()) {
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = Width;
+        frame->height = Height;
+        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
+    }
+    for (int number = 0; status.ok() && number < Seconds * FramesPerSecond; ++number) {
+        status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
+        if (!status.ok())
+            break;
+        drawPicture(*frame, number % FramesPerSecond == 0);
+        frame->pts = number;
+        status = encodeFrame(*encoder, frame.get(), stream);
+    }
+    if (status.ok())
+        status = encodeFrame(*encoder, nullptr, stream);
+    if (status.ok())
+        status = describeStream(*encoder, stream);
+    for (auto& packet : stream.packets)
+        if (packet->duration == 0)
+            packet->duration = 1;
+    return status;
+}
+
+double soundAt(int64_t sample)
+{
+    const double time = static_cast<double>(sample) / SampleRate;
+    double value = ToneAmplitude * std::sin(2.0 * std::numbers::pi * ToneFrequency * time);
+    if (sample % SampleRate < std::lround(BeepSeconds * SampleRate))
+        value += BeepAmplitude * std::sin(2.0 * std::numbers::pi * BeepFrequency * time);
+    return value;
+}
+
+Status encodeSound(EncodedStream& stream)
+{
+    CodecContextPtr encoder;
+    auto configure = [](AVCodecContext& context) {
+        context.sample_fmt = AV_SAMPLE_FMT_S16;
+        context.sample_rate = SampleRate;
+        context.ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+        context.time_base = {1, SampleRate};
+    };
+    Status status = openEncoder("pcm_s16le", configure, {}, encoder);
+    const int64_t total = int64_t{Seconds} * SampleRate;
+    for (int64_t first = 0; status.ok() && first < total; first += FrameSamples) {
+        FramePtr frame(av_frame_alloc());
+        if (!frame)
+            return Status::failure("cannot allocate an audio frame");
+        frame->format = AV_SAMPLE_FMT_S16;
+        frame->sample_rate = SampleRate;
+        frame->nb_samples = static_cast<int>(std::min<int64_t>(FrameSamples, total - first));
+        status = checkAv(av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout), "copying a channel layout");
+        if (status.ok())
+            status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating an audio frame");
+        if (!status.ok())
+            break;
+        auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+        for (int index = 0; index < frame->nb_samples; ++index)
+            samples[2 * index] = samples[2 * index + 1] = static_cast<int16_t>(
+                std::lround(soundAt(first + index) * INT16_MAX));
+        frame->pts = first;
+        status = encodeFrame(*encoder, frame.get(), stream);
+    }
+    if (status.ok())
+        status = encodeFrame(*encoder, nullptr, stream);
+    if (status.ok())
+        status = describeStream(*encoder, stream);
+    return status;
 }
 
 }  // namespace
 
-Status writeFlashBeep(const std::filesystem::path& folder) {
-  EncodedStream video, audio;
-  Status status = encodePictures(video);
-  if (status.ok()) status = encodeSound(audio);
-  const EncodedStream* streams[] = {&video, &audio};
-  return status.ok() ? writeContainer(folder / FileName, "matroska", streams) : status;
+Status writeFlashBeep(const std::filesystem::path& folder)
+{
+    EncodedStream video, audio;
+    Status status = encodePictures(video);
+    if (status.ok())
+        status = encodeSound(audio);
+    const EncodedStream* streams[] = {&video, &audio};
+    return status.ok() ? writeContainer(folder / FileName, "matroska", streams) : status;
 }
 
 }  // namespace movira::test_media

@@ -6,13 +6,15 @@
 
 namespace movira::test_media {
 
-Status writeLongClip(const std::filesystem::path& folder) {
-  constexpr int Seconds = 40;
-  EncodedStream video, audio;
-  Status status = encodeVideo({.width = 160, .height = 120, .frameCount = Seconds * FramesPerSecond}, video);
-  if (status.ok()) status = encodeTone({.seconds = Seconds}, audio);
-  const EncodedStream* streams[] = {&video, &audio};
-  return status.ok() ? writeContainer(folder / "long_clip.mp4", "mp4", streams) : status;
+Status writeLongClip(const std::filesystem::path& folder)
+{
+    constexpr int Seconds = 40;
+    EncodedStream video, audio;
+    Status status = encodeVideo({.width = 160, .height = 120, .frameCount = Seconds * FramesPerSecond}, video);
+    if (status.ok())
+        status = encodeTone({.seconds = Seconds}, audio);
+    const EncodedStream* streams[] = {&video, &audio};
+    return status.ok() ? writeContainer(folder / "long_clip.mp4", "mp4", streams) : status;
 }
 
 }  // namespace movira::test_media

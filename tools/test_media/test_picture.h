@@ -25,7 +25,7 @@ constexpr int NeutralChroma = 128;
 
 // The columns the full-height bar of picture `number` takes in a picture `width` wide.
 struct BarColumns {
-  int left, width;
+    int left, width;
 };
 BarColumns barColumns(int width, int number);
 

@@ -7,13 +7,13 @@ namespace movira::test_media {
 constexpr int FramesPerSecond = 25;
 
 struct VideoSettings {
-  int width = 320;
-  int height = 240;
-  int frameCount = 5 * FramesPerSecond;
-  // Number of the first picture; its time is firstFrame / FramesPerSecond seconds.
-  int firstFrame = 0;
-  // Headers out of band (MP4, Matroska) rather than repeated in the stream (MPEG-TS).
-  bool globalHeader = true;
+    int width = 320;
+    int height = 240;
+    int frameCount = 5 * FramesPerSecond;
+    // Number of the first picture; its time is firstFrame / FramesPerSecond seconds.
+    int firstFrame = 0;
+    // Headers out of band (MP4, Matroska) rather than repeated in the stream (MPEG-TS).
+    bool globalHeader = true;
 };
 
 // Encodes the test pictures with x264 on one thread with fixed settings, so runs are repeatable.
