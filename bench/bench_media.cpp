@@ -64,8 +64,7 @@ bool haveMedia(const std::string& folder, const std::vector<std::string>& names,
     };
     if (present() || (generateMedia(folder, option) && present()))
         return true;
-    std::fprintf(stderr, "%s: the bench media in %s are missing and could not be generated\n", program,
-                 folder.c_str());
+    std::fprintf(stderr, "%s: the bench media in %s are missing and could not be generated\n", program, folder.c_str());
     return false;
 }
 

@@ -80,12 +80,12 @@ void printLoopFilterSkip(const std::string& path)
         std::printf("  loop filter of non-reference pictures left out: FAILED\n");
         return;
     }
-    std::printf("  loop filter of non-reference pictures left out (shown at %.2f of the picture's height): decoding "
-                "%.3f instead of %.3f CPU s (%.1f %% less); shown pictures against a full decode %.1f dB, worst "
-                "picture %.1f dB (%d pictures)\n",
-                skip.shrink, skip.skippingCpuSeconds, skip.fullCpuSeconds,
-                100.0 * (1.0 - skip.skippingCpuSeconds / skip.fullCpuSeconds), skip.psnr, skip.worstPsnr,
-                skip.pictures);
+    std::printf(
+        "  loop filter of non-reference pictures left out (shown at %.2f of the picture's height): decoding "
+        "%.3f instead of %.3f CPU s (%.1f %% less); shown pictures against a full decode %.1f dB, worst "
+        "picture %.1f dB (%d pictures)\n",
+        skip.shrink, skip.skippingCpuSeconds, skip.fullCpuSeconds,
+        100.0 * (1.0 - skip.skippingCpuSeconds / skip.fullCpuSeconds), skip.psnr, skip.worstPsnr, skip.pictures);
 }
 
 void printByThread(const char* when, const std::map<std::string, double>& rates)
@@ -104,18 +104,19 @@ void printSeeksAndSync(const PlaybackFigures& playback)
         std::printf(" %.1f", ms);
     std::printf("\n");
     const std::vector<double> drift = magnitudes(playback.audioMinusVideoMs);
-    std::printf("  |audio - video| once steady: median %.1f ms, 95th percentile %.1f ms over %zu samples "
-                "(targets <= 15 ms, <= 30 ms); signed median %.1f ms\n",
-                percentile(drift, 0.5), percentile(drift, 0.95), drift.size(),
-                percentile(playback.audioMinusVideoMs, 0.5));
-    std::printf("  wake-ups (voluntary context switches): %.0f per second playing (%.1f per picture), %.1f per "
-                "second paused\n",
-                playback.wakeupsPerSecond, playback.wakeupsPerSecond / FramesPerSecond,
-                playback.pausedWakeupsPerSecond);
+    std::printf(
+        "  |audio - video| once steady: median %.1f ms, 95th percentile %.1f ms over %zu samples "
+        "(targets <= 15 ms, <= 30 ms); signed median %.1f ms\n",
+        percentile(drift, 0.5), percentile(drift, 0.95), drift.size(), percentile(playback.audioMinusVideoMs, 0.5));
+    std::printf(
+        "  wake-ups (voluntary context switches): %.0f per second playing (%.1f per picture), %.1f per "
+        "second paused\n",
+        playback.wakeupsPerSecond, playback.wakeupsPerSecond / FramesPerSecond, playback.pausedWakeupsPerSecond);
     printByThread("paused", playback.pausedWakeupsByThread);
-    std::printf("  CPU while paused: %.2f %% of a core over 5 s (target <= 0.5 %%); peak resident memory after the "
-                "seeks %.1f MiB\n",
-                playback.pausedCpuShare * 100.0, playback.peakResidentAfterSeeksMiB);
+    std::printf(
+        "  CPU while paused: %.2f %% of a core over 5 s (target <= 0.5 %%); peak resident memory after the "
+        "seeks %.1f MiB\n",
+        playback.pausedCpuShare * 100.0, playback.peakResidentAfterSeeksMiB);
 }
 
 void measureFile(const std::string& path, const char* label, bool anchor)
@@ -124,23 +125,25 @@ void measureFile(const std::string& path, const char* label, bool anchor)
     const int expected = static_cast<int>(std::lround(playback.mediaSeconds * FramesPerSecond));
     // Per second of media, as the floors are: a run stretched by a busy machine costs no less.
     const double cpuPerSecond = playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN;
-    const double steadyPerSecond = playback.steadySeconds > 0 ? playback.steadyCpuSeconds / playback.steadySeconds : NAN;
+    const double steadyPerSecond = playback.steadySeconds > 0 ? playback.steadyCpuSeconds / playback.steadySeconds
+                                                              : NAN;
     std::printf("%s (%s):\n", label, path.c_str());
-    std::printf("  playback: %s after %.2f s; %.3f CPU s per s of media in all, %.3f steady; %d of %d pictures "
-                "drawn, %d late; first picture %.1f ms after resume; peak resident memory %.1f MiB\n",
-                playback.ended ? "ended" : "DID NOT END", playback.playedSeconds, cpuPerSecond, steadyPerSecond,
-                playback.drawnPictures, expected, playback.latePictures, playback.firstPictureMs,
-                playback.peakResidentMiB);
+    std::printf(
+        "  playback: %s after %.2f s; %.3f CPU s per s of media in all, %.3f steady; %d of %d pictures "
+        "drawn, %d late; first picture %.1f ms after resume; peak resident memory %.1f MiB\n",
+        playback.ended ? "ended" : "DID NOT END", playback.playedSeconds, cpuPerSecond, steadyPerSecond,
+        playback.drawnPictures, expected, playback.latePictures, playback.firstPictureMs, playback.peakResidentMiB);
     printByThread("wake-ups in steady playback", playback.steadyWakeupsByThread);
     const FloorResult decode = measureFloor(path, FloorStage::Decode, OutputWidth, OutputHeight);
     const FloorResult scaled = measureFloor(path, FloorStage::ScaledOverlay, OutputWidth, OutputHeight);
     printFloor("decoding", decode, steadyPerSecond);
     printFloor("decoding + scaled to display + overlay", scaled, steadyPerSecond);
     const double target = SteadyDecodeFactor * perMediaSecond(decode) + perMediaSecond(scaled) - perMediaSecond(decode);
-    std::printf("  steady playback %.3f against its target %.3f CPU s per s (%.2f x decoding + the scaled overlay's "
-                "own cost): %s; one decoding thread %s real time\n",
-                steadyPerSecond, target, SteadyDecodeFactor, steadyPerSecond <= target ? "met" : "NOT MET",
-                perMediaSecond(decode) < 1.0 ? "keeps" : "cannot keep");
+    std::printf(
+        "  steady playback %.3f against its target %.3f CPU s per s (%.2f x decoding + the scaled overlay's "
+        "own cost): %s; one decoding thread %s real time\n",
+        steadyPerSecond, target, SteadyDecodeFactor, steadyPerSecond <= target ? "met" : "NOT MET",
+        perMediaSecond(decode) < 1.0 ? "keeps" : "cannot keep");
     if (anchor)
         printSeeksAndSync(playback);
     printLoopFilterSkip(path);
@@ -161,10 +164,11 @@ int run(const std::string& folder)
     // delay per buffer would run the audio 1.5 % fast and skew the clock difference.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-    std::printf("Movira engine benchmark: the bench files into %dx%d, %ld online CPUs; packet queues bounded at "
-                "%d MiB, %d picture slots of display size; the player scales with %s\n",
-                OutputWidth, OutputHeight, sysconf(_SC_NPROCESSORS_ONLN), MaxQueueBytes / (1024 * 1024),
-                PictureRingCapacity, ScaleFilterName);
+    std::printf(
+        "Movira engine benchmark: the bench files into %dx%d, %ld online CPUs; packet queues bounded at "
+        "%d MiB, %d picture slots of display size; the player scales with %s\n",
+        OutputWidth, OutputHeight, sysconf(_SC_NPROCESSORS_ONLN), MaxQueueBytes / (1024 * 1024), PictureRingCapacity,
+        ScaleFilterName);
     bool anchor = true;
     for (const BenchFile& file : BenchFiles) {
         measureFile(folder + "/" + file.name, file.label, anchor);
@@ -173,11 +177,12 @@ int run(const std::string& folder)
     }
     const std::string extra = folder + "/" + ExtraFile;
     const PlaybackFigures playback = measurePlayback(extra, OutputWidth, OutputHeight, false);
-    std::printf("2160p HEVC (%s): %s after %.2f s, %.3f CPU s per s of media, %d pictures drawn, %d late, first "
-                "picture %.1f ms, peak resident memory %.1f MiB\n",
-                extra.c_str(), playback.ended ? "ended" : "DID NOT END", playback.playedSeconds,
-                playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN,
-                playback.drawnPictures, playback.latePictures, playback.firstPictureMs, playback.peakResidentMiB);
+    std::printf(
+        "2160p HEVC (%s): %s after %.2f s, %.3f CPU s per s of media, %d pictures drawn, %d late, first "
+        "picture %.1f ms, peak resident memory %.1f MiB\n",
+        extra.c_str(), playback.ended ? "ended" : "DID NOT END", playback.playedSeconds,
+        playback.mediaSeconds > 0 ? playback.cpuSeconds / playback.mediaSeconds : NAN, playback.drawnPictures,
+        playback.latePictures, playback.firstPictureMs, playback.peakResidentMiB);
     return 0;
 }
 

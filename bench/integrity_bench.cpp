@@ -60,10 +60,11 @@ ScanTimes timeScan(const std::string& path, IntegrityScan::Options options)
 
 void printTimes(const char* what, const ScanTimes& times)
 {
-    std::printf("  %-40s first verdict %6.2f s, final %6.2f s (class %d, playable %d/1000), process CPU %.2f s, "
-                "load average %.2f\n",
-                what, times.firstVerdict, times.finalVerdict, int(times.verdict.verdictClass),
-                times.verdict.playableShare, times.scanCpu, loadAverage());
+    std::printf(
+        "  %-40s first verdict %6.2f s, final %6.2f s (class %d, playable %d/1000), process CPU %.2f s, "
+        "load average %.2f\n",
+        what, times.firstVerdict, times.finalVerdict, int(times.verdict.verdictClass), times.verdict.playableShare,
+        times.scanCpu, loadAverage());
 }
 
 void measure(const std::string& path)
@@ -188,9 +189,10 @@ int run(const std::string& folder)
         return 1;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::printf("Movira integrity benchmark, %ld online CPUs (targets: final verdict within 2 s for one minute, "
-                "10 s for ten minutes, while playing)\n",
-                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "Movira integrity benchmark, %ld online CPUs (targets: final verdict within 2 s for one minute, "
+        "10 s for ten minutes, while playing)\n",
+        sysconf(_SC_NPROCESSORS_ONLN));
     for (const char* file : LongFiles)
         measure(folder + "/" + file);
     return 0;

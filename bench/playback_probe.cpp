@@ -91,8 +91,8 @@ void playToTheEnd(PlayerController& player, const EndWatch& watch, PlaybackFigur
         }
         // A second before the end, while every thread of the playback still runs.
         if (!threadsCounted && watch.duration > 0 && wallSeconds() - start >= watch.duration - 1.0) {
-            figures.steadyWakeupsByThread =
-                wakeupRates(threadsAtSteadyStart, threadWakeups(), wallSeconds() - steadyStart);
+            figures.steadyWakeupsByThread = wakeupRates(threadsAtSteadyStart, threadWakeups(),
+                                                        wallSeconds() - steadyStart);
             threadsCounted = true;
         }
         const PlaybackReadings now = player.readings();

@@ -168,12 +168,14 @@ std::vector<ScalingResult> compareScaling(const std::string& path, int width, in
     const AVStream* stream = input->streams[index];
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     CodecContextPtr codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0
-        || avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
+        avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return {};
 
-    std::vector<Candidate> candidates = {{"swscale point", SWS_POINT},     {"swscale fast bilinear", SWS_FAST_BILINEAR},
-                                         {"swscale bilinear", SWS_BILINEAR}, {"swscale bicubic", SWS_BICUBIC},
+    std::vector<Candidate> candidates = {{"swscale point", SWS_POINT},
+                                         {"swscale fast bilinear", SWS_FAST_BILINEAR},
+                                         {"swscale bilinear", SWS_BILINEAR},
+                                         {"swscale bicubic", SWS_BICUBIC},
                                          {"swscale area", SWS_AREA}};
     double stretch = 0;
     double stretchLanczos = 0;

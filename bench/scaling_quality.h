@@ -11,9 +11,9 @@ namespace movira::bench {
 // downscale that favours no candidate.
 struct ScalingResult {
     std::string name;
-    double psnr = 0.0;            // luma, dB, against the area-averaged reference
-    double lanczosPsnr = 0.0;     // luma, dB, against the Lanczos reference
-    double cpuMsPerPicture = 0.0; // the whole 4:2:0 picture; 0 for the stretch, which SDL does
+    double psnr = 0.0;             // luma, dB, against the area-averaged reference
+    double lanczosPsnr = 0.0;      // luma, dB, against the Lanczos reference
+    double cpuMsPerPicture = 0.0;  // the whole 4:2:0 picture; 0 for the stretch, which SDL does
 };
 
 // Scales pictures of the file to the display size the player gives them in an area of

@@ -43,8 +43,8 @@ SDL_Rect fitInto(int pictureWidth, int pictureHeight, int width, int height)
         w = width;
         h = static_cast<int>(std::lrint(static_cast<double>(width) * pictureHeight / pictureWidth)) & ~1;
     }
-    return SDL_Rect{static_cast<Sint16>((width - w) / 2), static_cast<Sint16>((height - h) / 2),
-                    static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    return SDL_Rect{static_cast<Sint16>((width - w) / 2), static_cast<Sint16>((height - h) / 2), static_cast<Uint16>(w),
+                    static_cast<Uint16>(h)};
 }
 
 // What the player does with each picture past decoding, up to the stage measured.
@@ -75,7 +75,8 @@ public:
                                        scaled ? ScaleFilter : SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!scaler_)
             return false;
-        return stage_ == FloorStage::Convert ? convertToBuffer(frame) : showAsOverlay(frame, place, targetWidth, targetHeight);
+        return stage_ == FloorStage::Convert ? convertToBuffer(frame)
+                                             : showAsOverlay(frame, place, targetWidth, targetHeight);
     }
 
 private:

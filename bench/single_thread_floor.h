@@ -6,10 +6,10 @@ namespace movira::bench {
 
 // How far one thread, as fast as it can, takes every picture and sound of a file.
 enum class FloorStage {
-    Decode,            // decoding alone
-    Convert,           // decoding plus conversion to YUV 4:2:0
-    Overlay,           // decoding, conversion and showing each picture as a YV12 overlay
-    ScaledOverlay,     // the same, scaled by swscale to the picture's display size first
+    Decode,         // decoding alone
+    Convert,        // decoding plus conversion to YUV 4:2:0
+    Overlay,        // decoding, conversion and showing each picture as a YV12 overlay
+    ScaledOverlay,  // the same, scaled by swscale to the picture's display size first
 };
 
 struct FloorResult {

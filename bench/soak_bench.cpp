@@ -115,10 +115,11 @@ void soakController(const std::string& path)
     }
     const Census after = census();
     std::printf("  cycles with a step that timed out: %d\n", failed);
-    std::printf("  resident memory: %.1f MiB before, %.1f MiB after %d cycles, %.1f MiB after %d (growth %.2f MiB; "
-                "target <= 5)\n",
-                before.residentMiB, early.residentMiB, EarlyCycles, after.residentMiB, ControllerCycles,
-                after.residentMiB - early.residentMiB);
+    std::printf(
+        "  resident memory: %.1f MiB before, %.1f MiB after %d cycles, %.1f MiB after %d (growth %.2f MiB; "
+        "target <= 5)\n",
+        before.residentMiB, early.residentMiB, EarlyCycles, after.residentMiB, ControllerCycles,
+        after.residentMiB - early.residentMiB);
     std::printf("  descriptors: %d before, %d after; threads: %d before, %d after\n", before.descriptors,
                 after.descriptors, before.threads, after.threads);
 }
@@ -158,7 +159,8 @@ int runningPlayers()
 {
     int count = 0;
     const std::string player = std::filesystem::weakly_canonical(MOVIRA_PLAYER).string();
-    for (const platform::ProcessEntry& process : platform::processSnapshot().value_or(std::vector<platform::ProcessEntry>{}))
+    for (const platform::ProcessEntry& process :
+         platform::processSnapshot().value_or(std::vector<platform::ProcessEntry>{}))
         count += platform::executableOfProcess(process.pid) == player ? 1 : 0;
     return count;
 }
@@ -176,9 +178,10 @@ void soakWholePlayer(const std::string& path)
     }
     for (const auto& [status, count] : exits)
         std::printf("  host exit %d (0: the player reported its result): %d runs\n", status, count);
-    std::printf("  peak resident memory of the host and player processes: %.1f MiB in the first %d runs, "
-                "%.1f MiB in all %d\n",
-                earlyPeak, EarlyRuns, childrenPeakMiB(), PreviewRuns);
+    std::printf(
+        "  peak resident memory of the host and player processes: %.1f MiB in the first %d runs, "
+        "%.1f MiB in all %d\n",
+        earlyPeak, EarlyRuns, childrenPeakMiB(), PreviewRuns);
     std::printf("  Movira.exe processes still running afterwards: %d\n", runningPlayers());
 }
 

@@ -87,7 +87,10 @@ public:
         PlayerController player;
         start(player, "pulse");
         waitFor([&] { return watch.flashes().size() >= 6; });
-        waitFor([&] { const auto t = recording.take(); return !t.playedAt.empty() && t.playedAt.back() > watch.flashes().back().notAfter + 0.2; });
+        waitFor([&] {
+            const auto t = recording.take();
+            return !t.playedAt.empty() && t.playedAt.back() > watch.flashes().back().notAfter + 0.2;
+        });
         const std::vector<test::AvOffset> offsets = test::avOffsets(watch.flashes(), recording.take());
         for (int i = 0; i < 3; ++i)
             if (JudgedFlashes[i] < int(offsets.size()))

@@ -127,9 +127,10 @@ int run(const std::string& folder)
         return 1;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::printf("Movira stop benchmark: the caller's wait in PlayerController::stop() (target <= 100 ms), "
-                "%ld online CPUs\n",
-                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "Movira stop benchmark: the caller's wait in PlayerController::stop() (target <= 100 ms), "
+        "%ld online CPUs\n",
+        sysconf(_SC_NPROCESSORS_ONLN));
     for (const char* file : Files) {
         const std::string path = folder + "/" + file;
         std::printf("%s\n", path.c_str());

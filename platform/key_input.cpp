@@ -12,11 +12,11 @@ namespace movira::platform {
 namespace {
 
 constexpr std::array<std::pair<KeySym, int>, 19> NamedKeys{{
-    {XK_Tab, VK_TAB},          {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
-    {XK_Escape, VK_ESCAPE},    {XK_space, VK_SPACE},      {XK_Prior, VK_PRIOR},   {XK_KP_Prior, VK_PRIOR},
-    {XK_Next, VK_NEXT},        {XK_KP_Next, VK_NEXT},     {XK_End, VK_END},       {XK_Home, VK_HOME},
-    {XK_KP_Home, VK_HOME},     {XK_Left, VK_LEFT},        {XK_KP_Left, VK_LEFT},  {XK_Up, VK_UP},
-    {XK_Right, VK_RIGHT},      {XK_KP_Right, VK_RIGHT},   {XK_Down, VK_DOWN},
+    {XK_Tab, VK_TAB},       {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
+    {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE},      {XK_Prior, VK_PRIOR},   {XK_KP_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},     {XK_KP_Next, VK_NEXT},     {XK_End, VK_END},       {XK_Home, VK_HOME},
+    {XK_KP_Home, VK_HOME},  {XK_Left, VK_LEFT},        {XK_KP_Left, VK_LEFT},  {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},   {XK_KP_Right, VK_RIGHT},   {XK_Down, VK_DOWN},
 }};
 
 std::optional<int> virtualKeyOf(KeySym symbol)
@@ -46,7 +46,7 @@ std::optional<KeyStroke> keyStrokeOf(const XEvent& event)
     if (!key)
         return std::nullopt;
     return KeyStroke{*key, (press.state & ShiftMask) != 0, (press.state & ControlMask) != 0,
-                              (press.state & Mod1Mask) != 0};
+                     (press.state & Mod1Mask) != 0};
 }
 
 }  // namespace movira::platform

@@ -47,8 +47,8 @@ std::vector<Rect> activeMonitors(Display* connection)
     XRRMonitorInfo* monitors = XRRGetMonitors(connection, DefaultRootWindow(connection), True, &count);
     std::vector<Rect> rects;
     for (int i = 0; i < count; ++i)
-        rects.push_back({monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
-                         monitors[i].y + monitors[i].height});
+        rects.push_back(
+            {monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width, monitors[i].y + monitors[i].height});
     if (monitors)
         XRRFreeMonitors(monitors);
     return rects;

@@ -9,8 +9,14 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -44,7 +50,10 @@ void appendUtf16(std::u16string& out, char32_t c)
 
 // The lone surrogates that stand for the bytes 0x80..0xFF (ASCII bytes are always valid).
 constexpr char16_t EscapeBase = 0xDC00;
-bool isEscapedByte(char16_t unit) { return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF; }
+bool isEscapedByte(char16_t unit)
+{
+    return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
+}
 
 // Decodes one UTF-8 sequence at `at`; overlong forms, surrogates and values past U+10FFFF are
 // invalid. Returns the character and its length, or nothing for a byte that starts no valid one.

@@ -11,7 +11,7 @@ namespace movira::platform {
 bool windowManagerRunning(Display* connection);
 
 // Sends an EWMH request about a window to the root window and flushes.
-void sendToWindowManager(Display* connection, Window window, const std::string& type, long l0, long l1 = 0,
-                         long l2 = 0, long l3 = 0, long l4 = 0);
+void sendToWindowManager(Display* connection, Window window, const std::string& type, long l0, long l1 = 0, long l2 = 0,
+                         long l3 = 0, long l4 = 0);
 
 }  // namespace movira::platform

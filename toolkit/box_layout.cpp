@@ -56,8 +56,8 @@ Size BoxLayout::estimateSize(Size available) const
     for (auto& child : children()) {
         if (child->isVisible()) {
             int w = child->fixedWidth() ? child->fixedWidth() : share;
-            size.height = std::max(size.height, child->estimateSize({w, 0}).height + child->padding().top +
-                                                    child->padding().bottom);
+            size.height = std::max(size.height,
+                                   child->estimateSize({w, 0}).height + child->padding().top + child->padding().bottom);
         }
     }
     size.height += inset().top + inset().bottom;

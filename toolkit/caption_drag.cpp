@@ -15,8 +15,8 @@ void CaptionDrag::begin(platform::Point rootPosition)
     if (!rect)
         return;
     grabOffset_ = {rootPosition.x - rect->left, rootPosition.y - rect->top};
-    XGrabPointer(connection_, window_, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                 None, None, CurrentTime);
+    XGrabPointer(connection_, window_, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                 None, CurrentTime);
     active_ = true;
 }
 

@@ -116,7 +116,8 @@ std::optional<PostedMessage> EventLoop::run(const std::function<bool()>& finishe
         paintWindows();
         std::optional<std::chrono::milliseconds> limit = untilNextTimer();
         if (timeout) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
             limit = limit ? std::min(*limit, left) : left;

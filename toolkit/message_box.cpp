@@ -58,7 +58,6 @@ public:
     std::string layoutFile() const override { return {}; }
 
 protected:
-
     std::optional<Layout> loadLayout() override
     {
         Layout layout;
@@ -71,15 +70,28 @@ protected:
         root->setAttribute("inset", "1,1,1,1");
         auto* title = addControl<HorizontalLayout>(*root, {{"height", "32"}, {"bkcolor", "#FFF4F6FA"}});
         addControl<Label>(*title, {{"text", caption_}, {"padding", "12,0,0,0"}, {"textcolor", "#FF333333"}});
-        addControl<Button>(*title, {{"name", "closebtn"}, {"text", "×"}, {"width", "32"}, {"align", "center"},
-                                    {"textcolor", "#FF5E5E5E"}, {"hottextcolor", "#FFE0393E"}});
-        auto* body = addControl<HorizontalLayout>(*root, {{"inset", "20,16,20,0"}, {"childpadding", "14"}, {"bkcolor", "#FFFFFFFF"}});
+        addControl<Button>(*title, {{"name", "closebtn"},
+                                    {"text", "×"},
+                                    {"width", "32"},
+                                    {"align", "center"},
+                                    {"textcolor", "#FF5E5E5E"},
+                                    {"hottextcolor", "#FFE0393E"}});
+        auto* body = addControl<HorizontalLayout>(*root, {{"inset", "20,16,20,0"},
+                                                          {"childpadding", "14"},
+                                                          {"bkcolor", "#FFFFFFFF"}});
         addControl<ErrorSign>(*body, {{"width", "32"}, {"height", "32"}});
-        addControl<Label>(*body, {{"text", text_}, {"wordwrap", "true"}, {"valign", "top"}, {"textcolor", "#FF333333"}});
-        auto* buttons = addControl<HorizontalLayout>(*root, {{"height", "48"}, {"inset", "0,0,16,12"}, {"bkcolor", "#FFFFFFFF"}});
+        addControl<Label>(*body,
+                          {{"text", text_}, {"wordwrap", "true"}, {"valign", "top"}, {"textcolor", "#FF333333"}});
+        auto* buttons = addControl<HorizontalLayout>(*root, {{"height", "48"},
+                                                             {"inset", "0,0,16,12"},
+                                                             {"bkcolor", "#FFFFFFFF"}});
         addControl<Control>(*buttons, {});
-        addControl<Button>(*buttons, {{"name", "okbtn"}, {"text", "确定"}, {"width", "80"}, {"align", "center"},
-                                      {"bkcolor", "#FF1372FF"}, {"textcolor", "#FFFFFFFF"}});
+        addControl<Button>(*buttons, {{"name", "okbtn"},
+                                      {"text", "确定"},
+                                      {"width", "80"},
+                                      {"align", "center"},
+                                      {"bkcolor", "#FF1372FF"},
+                                      {"textcolor", "#FFFFFFFF"}});
         layout.root = std::move(root);
         return layout;
     }

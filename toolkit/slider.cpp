@@ -121,7 +121,9 @@ void Slider::paintMarks(cairo_t* cr) const
     const Rect& r = rect();
     const double travel = std::max(0, r.width() - thumbSize_.width);
     const double origin = r.left + thumbSize_.width / 2.0;
-    auto xOf = [&](double value) { return origin + travel * (std::clamp(value, double(min_), double(max_)) - min_) / (max_ - min_); };
+    auto xOf = [&](double value) {
+        return origin + travel * (std::clamp(value, double(min_), double(max_)) - min_) / (max_ - min_);
+    };
     for (const SliderMark& mark : marks_) {
         int left = int(std::floor(xOf(mark.from)));
         int right = std::max(left + 1, int(std::ceil(xOf(mark.to))));

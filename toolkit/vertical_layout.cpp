@@ -5,7 +5,7 @@ namespace movira::toolkit {
 namespace {
 constexpr int WheelStepPixels = 40;
 constexpr int DefaultScrollBarWidth = 10;
-}
+}  // namespace
 
 void VerticalLayout::setAttribute(std::string_view name, std::string_view value)
 {

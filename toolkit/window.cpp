@@ -12,12 +12,12 @@
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 #include "toolkit/caption_drag.h"
+#include "toolkit/container.h"
 #include "toolkit/display_scale.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/fatal_error.h"
 #include "toolkit/focus_chain.h"
 #include "toolkit/layout_builder.h"
-#include "toolkit/container.h"
 #include "toolkit/pointer_tracker.h"
 #include "toolkit/shadow_window.h"
 #include "toolkit/tooltip.h"
@@ -33,8 +33,8 @@ using platform::MessageId;
 namespace {
 
 constexpr long EventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                           PointerMotionMask | LeaveWindowMask | EnterWindowMask | KeyPressMask |
-                           PropertyChangeMask | FocusChangeMask;
+                           PointerMotionMask | LeaveWindowMask | EnterWindowMask | KeyPressMask | PropertyChangeMask |
+                           FocusChangeMask;
 constexpr std::chrono::milliseconds TooltipDelay{500};
 // A second press this soon and this near the first makes a double click.
 constexpr unsigned long DoubleClickMilliseconds = 400;
@@ -144,8 +144,8 @@ void Window::setWindowProperties(std::string_view title, std::uint32_t exStyle)
     if (child_)
         return;
     platform::removeDecorations(handle_);
-    platform::setWindowType(handle_, exStyle & WS_EX_TOOLWINDOW ? platform::WindowType::Utility
-                                                                : platform::WindowType::Dialog);
+    platform::setWindowType(handle_,
+                            exStyle & WS_EX_TOOLWINDOW ? platform::WindowType::Utility : platform::WindowType::Dialog);
     if (parent_ != platform::NoWindow)
         platform::setOwner(handle_, parent_);
     if (exStyle & WS_EX_NOACTIVATE)
@@ -287,8 +287,8 @@ const FontSpec& Window::font(int id) const
 {
     static const FontSpec fallback;
     const ResourceTable& shared = ResourceTable::shared();
-    for (const FontSpec* f : {layout_.resources.font(id), shared.font(id), layout_.resources.defaultFont(),
-                              shared.defaultFont()}) {
+    for (const FontSpec* f :
+         {layout_.resources.font(id), shared.font(id), layout_.resources.defaultFont(), shared.defaultFont()}) {
         if (f)
             return *f;
     }
@@ -297,8 +297,9 @@ const FontSpec& Window::font(int id) const
 
 void Window::bindStandardButtons()
 {
-    const std::pair<std::string_view, std::intptr_t> sysCommands[]{
-        {"minbtn", platform::SC_MINIMIZE}, {"maxbtn", platform::SC_MAXIMIZE}, {"restorebtn", platform::SC_RESTORE}};
+    const std::pair<std::string_view, std::intptr_t> sysCommands[]{{"minbtn", platform::SC_MINIMIZE},
+                                                                   {"maxbtn", platform::SC_MAXIMIZE},
+                                                                   {"restorebtn", platform::SC_RESTORE}};
     for (Control* button : findAll("closebtn"))
         button->onClick = [this] { close(1); };
     for (const auto& [name, command] : sysCommands) {

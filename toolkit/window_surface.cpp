@@ -59,8 +59,8 @@ WindowSurface::WindowSurface(Display* connection, ::Window parent, const Rect& r
         attributes.background_pixel = pixelOf(visual_, background);
         mask |= CWBackPixel;
     }
-    window_ = XCreateWindow(connection, parent, rect.left, rect.top, width_, height_, 0, depth, InputOutput,
-                            visual_, mask, &attributes);
+    window_ = XCreateWindow(connection, parent, rect.left, rect.top, width_, height_, 0, depth, InputOutput, visual_,
+                            mask, &attributes);
 }
 
 WindowSurface::~WindowSurface()

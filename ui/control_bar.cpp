@@ -33,8 +33,7 @@ std::int32_t totalSeconds(std::int64_t milliseconds)
 
 }  // namespace
 
-ControlBar::ControlBar(toolkit::Window& window, const std::unique_ptr<PlayerController>& player,
-                       WindowActions actions)
+ControlBar::ControlBar(toolkit::Window& window, const std::unique_ptr<PlayerController>& player, WindowActions actions)
     : window_(window), player_(player), actions_(std::move(actions))
 {
     playPauseOpt_ = findPreviewControl<toolkit::Option>(window, PreviewControl::PlayPauseOpt);

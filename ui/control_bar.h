@@ -36,8 +36,8 @@ class ControlBar {
 public:
     // What the bar asks of the window it sits in.
     struct WindowActions {
-        std::function<void()> paused;           // the user paused the playback
-        std::function<void()> hideEndOverlay;   // the playback goes on: the end is no longer shown
+        std::function<void()> paused;            // the user paused the playback
+        std::function<void()> hideEndOverlay;    // the playback goes on: the end is no longer shown
         std::function<void()> toggleFullScreen;  // the full-screen key
     };
 

@@ -16,8 +16,8 @@ class Window;
 
 // The preview window's full-screen view, for as long as it exists: the window covers the monitor
 // it is on, the video fills it, and the control bar shows alone over the video's bottom edge while
-// the pointer moves, hiding after BarHideDelay without a move; the picture keeps its size. Leaving puts the window back where it
-// was, as large as it was.
+// the pointer moves, hiding after BarHideDelay without a move; the picture keeps its size. Leaving puts the window back
+// where it was, as large as it was.
 class FullScreenView {
 public:
     static constexpr std::chrono::milliseconds BarHideDelay{2000};

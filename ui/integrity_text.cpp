@@ -110,8 +110,7 @@ std::string verdictText(const IntegrityVerdict& verdict)
         const std::string rest = verdict.duration > verdict.playableUntil
                                      ? "共 " + formatMediaTime(int(std::lround(verdict.duration)))
                                      : std::string("其后已截断");
-        std::string text =
-            "可播放至 " + formatMediaTime(int(std::floor(verdict.playableUntil))) + "（" + rest + "）";
+        std::string text = "可播放至 " + formatMediaTime(int(std::floor(verdict.playableUntil))) + "（" + rest + "）";
         return verdict.damagedStretches.empty() ? text : text + "，另有 " + damagedText(verdict);
     }
     case IntegrityClass::Unplayable:

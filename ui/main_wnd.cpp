@@ -4,6 +4,7 @@
 #include "app/single_instance_guard.h"
 #include "engine/player/player_controller.h"
 #include "engine/player/player_stop.h"
+#include "engine/recovery/lost_index.h"
 #include "platform/com_initialisation.h"
 #include "platform/command_line.h"
 #include "platform/file_services.h"
@@ -22,10 +23,9 @@
 #include "toolkit/tab_layout.h"
 #include "ui/control_bar.h"
 #include "ui/full_screen_view.h"
-#include "ui/loading_ring.h"
-#include "engine/recovery/lost_index.h"
 #include "ui/integrity_display.h"
 #include "ui/integrity_text.h"
+#include "ui/loading_ring.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/player_messages.h"
 #include "ui/uf_video.h"
@@ -155,8 +155,9 @@ void CMainWnd::watchHost()
 {
     if (hostWindow_ == platform::NoWindow)
         return;
-    toolkit::EventLoop::instance().watchForeignWindow(
-        hostWindow_, [window = handle()] { platform::postMessage(window, platform::WM_CLOSE, 0, 0); });
+    toolkit::EventLoop::instance().watchForeignWindow(hostWindow_, [window = handle()] {
+        platform::postMessage(window, platform::WM_CLOSE, 0, 0);
+    });
 }
 
 void CMainWnd::findControls()
@@ -284,10 +285,10 @@ void CMainWnd::startIntegrityCheck()
     if (integrityStarted_ || filePath_.empty() || !platform::pathExists(toAnsi(filePath_)))
         return;
     integrityStarted_ = true;
-    integrity_ = std::make_unique<IntegrityDisplay>(
-        IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_), &bar_->seekSlider(), failCauseLabel_,
-                                 failReasonsLabel_, fileBytes()},
-        handle(), hostWindow_);
+    integrity_ = std::make_unique<IntegrityDisplay>(IntegrityDisplay::Places{fileInfoLabel_, shown(request_.file_info_),
+                                                                             &bar_->seekSlider(), failCauseLabel_,
+                                                                             failReasonsLabel_, fileBytes()},
+                                                    handle(), hostWindow_);
     integrity_->start(toAnsi(filePath_));
 }
 

@@ -81,7 +81,8 @@ constexpr bool listsEachControlAtItsOwnPlace()
     }
     return true;
 }
-static_assert(listsEachControlAtItsOwnPlace() && PreviewControlNames.size() == std::size_t(PreviewControl::AudioSlid) + 1,
+static_assert(listsEachControlAtItsOwnPlace() &&
+                  PreviewControlNames.size() == std::size_t(PreviewControl::AudioSlid) + 1,
               "PreviewControlNames lists every PreviewControl in its order");
 
 constexpr std::string_view nameOf(PreviewControl control)

@@ -16,7 +16,7 @@ std::optional<std::intptr_t> UFVideo::handleCustomMessage(platform::MessageId me
 {
     const std::function<void()>* handler = message == toolkit::WM_MOUSEMOVE       ? &pointerMoved_
                                            : message == toolkit::WM_LBUTTONDBLCLK ? &doubleClicked_
-                                                                                   : nullptr;
+                                                                                  : nullptr;
     if (!handler || !*handler)
         return std::nullopt;
     (*handler)();

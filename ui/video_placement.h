@@ -52,7 +52,7 @@ private:
     const toolkit::Control* media_ = nullptr;
     const toolkit::Control* bar_ = nullptr;
     const toolkit::Control* recoverStrip_ = nullptr;
-    toolkit::Rect videoPixels_;  // where the video window was put last, in pixels
+    toolkit::Rect videoPixels_;                  // where the video window was put last, in pixels
     std::optional<toolkit::Rect> regionPixels_;  // the part of it shown, when not all
 };
 

@@ -62,8 +62,10 @@ std::optional<HostProcess> HostProcess::start(const std::vector<std::string>& ar
 }
 
 HostProcess::HostProcess(HostProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), output_(std::exchange(other.output_, -1)),
-      pending_(std::move(other.pending_)), hostZero_(other.hostZero_)
+    : pid_(std::exchange(other.pid_, -1)),
+      output_(std::exchange(other.output_, -1)),
+      pending_(std::move(other.pending_)),
+      hostZero_(other.hostZero_)
 {
 }
 

@@ -12,10 +12,10 @@
 // Prints figures; asserts nothing.
 #include "bench/bench_clock.h"
 #include "bench/bench_files.h"
-#include "bench/process_memory.h"
-#include "bench/single_thread_floor.h"
 #include "bench/preview/host_process.h"
 #include "bench/preview/picture_watch.h"
+#include "bench/process_memory.h"
+#include "bench/single_thread_floor.h"
 #include "tools/preview_host/temporary_folder.h"
 #include "tools/x_server/private_x_server.h"
 
@@ -78,8 +78,8 @@ struct RunFigures {
     std::optional<double> readyMs;  // launch to ready, host's clock
     std::optional<double> launchToPictureMs;
     std::optional<double> firstPictureMs;  // start message to the read-back that saw a picture
-    std::optional<double> uncertaintyMs;  // since the last read-back that saw none began
-    std::optional<double> watchCpuShare;  // the bench's CPU time while watching, per wall time
+    std::optional<double> uncertaintyMs;   // since the last read-back that saw none began
+    std::optional<double> watchCpuShare;   // the bench's CPU time while watching, per wall time
     // Followed through the file after the first picture:
     std::optional<double> wholeCpuSeconds;  // from the launch to past the end
     std::optional<double> steadyCpuPerSecond;
@@ -164,8 +164,7 @@ void followPlayback(pid_t player, double pictureAt, double mediaSeconds, RunFigu
 }
 
 // followSeconds 0: ends at the first picture; else follows the playback of a file that long.
-RunFigures measurePreview(const Programs& programs, const std::string& media, int watchIntervalMs,
-                          double followSeconds)
+RunFigures measurePreview(const Programs& programs, const std::string& media, int watchIntervalMs, double followSeconds)
 {
     // Made first so that it outlives the watch's connection and the host.
     PrivateXServer server;
@@ -175,8 +174,9 @@ RunFigures measurePreview(const Programs& programs, const std::string& media, in
     if (!watch.connected())
         return {.failure = "cannot connect to " + server.displayName()};
     std::string error;
-    std::optional<HostProcess> host =
-        HostProcess::start({programs.host, "--player", programs.player, "--timeout", "30", media}, error);
+    std::optional<HostProcess> host = HostProcess::start({programs.host, "--player", programs.player, "--timeout", "30",
+                                                          media},
+                                                         error);
     if (!host)
         return {.failure = error};
 
@@ -193,8 +193,7 @@ RunFigures measurePreview(const Programs& programs, const std::string& media, in
                 const size_t pid = event.text.find("(pid ");
                 if (pid != std::string::npos)
                     playerPid = pid_t(std::atoi(event.text.c_str() + pid + 5));
-            }
-            else if (startsWith(event.text, ReadyPrefix)) {
+            } else if (startsWith(event.text, ReadyPrefix)) {
                 ready = event.hostSeconds;
                 player = std::strtoul(event.text.c_str() + std::strlen(ReadyPrefix), nullptr, 16);
             } else if (startsWith(event.text, "start sent"))
@@ -349,10 +348,11 @@ void printFile(const BenchFile& file, const FileRuns& runs, const FileFloors& fl
     const double steadyTarget = SteadyDecodeFactor * floors.decode + floors.scaledOverlay - floors.decode;
     const double steady = summarise(runs.steady).median;
     printRange("steady playback", runs.steady, "CPU s per s", 3);
-    std::printf("; floors: decoding %.3f, decoding + scaled overlay %.3f; steady / decoding = %.2f; target %.3f "
-                "(%.2f x decoding + the scaled overlay's own cost): %s\n",
-                floors.decode, floors.scaledOverlay, steady / floors.decode, steadyTarget, SteadyDecodeFactor,
-                steady <= steadyTarget ? "met" : "NOT MET");
+    std::printf(
+        "; floors: decoding %.3f, decoding + scaled overlay %.3f; steady / decoding = %.2f; target %.3f "
+        "(%.2f x decoding + the scaled overlay's own cost): %s\n",
+        floors.decode, floors.scaledOverlay, steady / floors.decode, steadyTarget, SteadyDecodeFactor,
+        steady <= steadyTarget ? "met" : "NOT MET");
     const double peakTarget = large ? LargePeakTargetMiB : PeakTargetMiB;
     const double peak = summarise(runs.peaks).median;
     printRange("peak resident memory, the integrity pass included", runs.peaks, "MiB", 1);
@@ -420,9 +420,10 @@ int run(const Options& options, const Programs& programs)
     }
     setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
 
-    std::printf("Movira preview benchmark: the bench files through the preview host and %s, %d runs each, each "
-                "under a private Xvfb, %ld online CPUs\n",
-                programs.player.c_str(), options.runs, sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "Movira preview benchmark: the bench files through the preview host and %s, %d runs each, each "
+        "under a private Xvfb, %ld online CPUs\n",
+        programs.player.c_str(), options.runs, sysconf(_SC_NPROCESSORS_ONLN));
     std::vector<double> startFloors;
     for (const BenchFile& file : BenchFiles) {
         const std::string media = options.folder + "/" + file.name;
@@ -440,9 +441,10 @@ int run(const Options& options, const Programs& programs)
         printFile(file, runs, floors, options.watchIntervalMs);
     }
     const Summary floor = summarise(startFloors);
-    std::printf("floor: player start and end without a host window: median %.1f ms, min %.1f ms, max %.1f ms over "
-                "%zu runs\n",
-                floor.median, floor.min, floor.max, floor.count);
+    std::printf(
+        "floor: player start and end without a host window: median %.1f ms, min %.1f ms, max %.1f ms over "
+        "%zu runs\n",
+        floor.median, floor.min, floor.max, floor.count);
     return 0;
 }
 
@@ -452,7 +454,9 @@ int main(int argc, char** argv)
 {
     const std::optional<movira::bench::Options> options = movira::bench::parseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: preview_bench [--runs N] [--interval MS] [--player PATH] [--no-engine-bench] [media folder]\n");
+        std::fprintf(stderr,
+                     "usage: preview_bench [--runs N] [--interval MS] [--player PATH] [--no-engine-bench] [media "
+                     "folder]\n");
         return 2;
     }
     const movira::bench::Programs programs{MOVIRA_ENGINE_BENCH, MOVIRA_PREVIEW_HOST,

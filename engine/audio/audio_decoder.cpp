@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/core/av_headers.h"
+#include "engine/core/playback_state.h"
 #include "engine/sync/drift_averager.h"
 #include "engine/sync/media_clock.h"
-#include "engine/core/playback_state.h"
 #include "engine/sync/sync_state.h"
 
 namespace movira {
@@ -130,7 +130,8 @@ int64_t AudioDecoder::restartPts() const
 {
     const AVInputFormat* format = playback_->input->iformat;
     if ((format->flags & NoSearchFlags) && !format->read_seek && stream_->start_time != AV_NOPTS_VALUE)
-        return av_rescale_q(stream_->start_time, stream_->time_base, AVRational{1, resampler_.sourceFormat().sampleRate});
+        return av_rescale_q(stream_->start_time, stream_->time_base,
+                            AVRational{1, resampler_.sourceFormat().sampleRate});
     return AV_NOPTS_VALUE;
 }
 
@@ -193,8 +194,8 @@ int AudioDecoder::convertStep()
         startJump(correction.jumpFrames, size);
     sync_->audioTime = frame_->pts == AV_NOPTS_VALUE
                            ? UnknownTime
-                           : static_cast<double>(frame_->pts) / frame_->sample_rate
-                                 + static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
+                           : static_cast<double>(frame_->pts) / frame_->sample_rate +
+                                 static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
     sync_->audioTimeSerial = serial_;
     return size;
 }

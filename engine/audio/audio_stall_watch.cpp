@@ -8,8 +8,8 @@ bool AudioStallWatch::stalled(const PlaybackState& playback, int64_t now)
 {
     const int64_t callback = playback.callbackTime;
     const PacketFifo& queue = playback.audioQueue;
-    if (lastProgress_ == 0 || callback != lastCallback_ || playback.paused || queue.isAborted()
-        || queue.byteSize() == 0) {
+    if (lastProgress_ == 0 || callback != lastCallback_ || playback.paused || queue.isAborted() ||
+        queue.byteSize() == 0) {
         lastCallback_ = callback;
         lastProgress_ = now;
         return false;

@@ -27,8 +27,8 @@ void fill(SDL_Surface* surface, int x, int y, int w, int h, Uint32 colour)
     SDL_FillRect(surface, &rect, colour);
 }
 
-void drawChannel(SDL_Surface* surface, const SampleRing& ring, int first, int channels, int centre,
-                 int amplitude, Uint32 white)
+void drawChannel(SDL_Surface* surface, const SampleRing& ring, int first, int channels, int centre, int amplitude,
+                 Uint32 white)
 {
     int i = first;
     for (int x = 0; x < surface->w; ++x) {
@@ -43,8 +43,7 @@ void drawChannel(SDL_Surface* surface, const SampleRing& ring, int first, int ch
 
 }  // namespace
 
-int waveDelay(int writeBufferBytes, int channels, int64_t callbackTimeUs, int64_t nowUs, int sampleRate,
-              int width)
+int waveDelay(int writeBufferBytes, int channels, int64_t callbackTimeUs, int64_t nowUs, int sampleRate, int width)
 {
     int64_t delay = writeBufferBytes / (2 * channels);
     if (callbackTimeUs != 0)
@@ -81,8 +80,8 @@ WaveColumn waveColumn(int16_t sample, int amplitude, int centre)
     return {centre, y};
 }
 
-void AudioVisualiser::draw(SDL_Surface* surface, const SampleRing& ring, int writeBufferBytes,
-                           int64_t callbackTimeUs, bool paused)
+void AudioVisualiser::draw(SDL_Surface* surface, const SampleRing& ring, int writeBufferBytes, int64_t callbackTimeUs,
+                           bool paused)
 {
     const int channelCount = std::max(1, channels.load());
     if (!paused) {

@@ -32,15 +32,13 @@ struct AudioVisualiser {
 
     // Picks a new start (skipped while paused, so the same waveform is drawn again) and draws the
     // ring's channels one above the other, separated by blue lines.
-    void draw(SDL_Surface* surface, const SampleRing& ring, int writeBufferBytes, int64_t callbackTimeUs,
-              bool paused);
+    void draw(SDL_Surface* surface, const SampleRing& ring, int writeBufferBytes, int64_t callbackTimeUs, bool paused);
 };
 
 // Sample frames between the ring's write index and the first column drawn: what the callback has
 // decoded but not handed over yet, minus what the device played since the last callback, plus two
 // screen widths; never less than one width.
-int waveDelay(int writeBufferBytes, int channels, int64_t callbackTimeUs, int64_t nowUs, int sampleRate,
-              int width);
+int waveDelay(int writeBufferBytes, int channels, int64_t callbackTimeUs, int64_t nowUs, int sampleRate, int width);
 
 // Searches the first 1000 samples before the delayed position for the steepest zero crossing, so
 // that a steady tone is drawn at the same phase each time.

@@ -16,8 +16,8 @@ namespace {
 uint64_t frameLayout(const AVFrame& frame)
 {
     const AVChannelLayout& layout = frame.ch_layout;
-    if (layout.order == AV_CHANNEL_ORDER_NATIVE && layout.u.mask != 0
-        && channelCount(layout.u.mask) == layout.nb_channels)
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE && layout.u.mask != 0 &&
+        channelCount(layout.u.mask) == layout.nb_channels)
         return layout.u.mask;
     return defaultChannelLayout(layout.nb_channels);
 }
@@ -40,8 +40,8 @@ Resampler::~Resampler()
 
 void Resampler::setDeviceFormat(const AudioFormat& device)
 {
-    if (device.sampleRate == device_.sampleRate && device.channels == device_.channels
-        && device.channelLayout == device_.channelLayout && device.sampleFormat == device_.sampleFormat)
+    if (device.sampleRate == device_.sampleRate && device.channels == device_.channels &&
+        device.channelLayout == device_.channelLayout && device.sampleFormat == device_.sampleFormat)
         return;
     device_ = device;
     source_ = device;
@@ -70,8 +70,8 @@ int Resampler::setUp(const AVFrame& frame, int wanted)
 {
     const uint64_t layout = frameLayout(frame);
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool otherSource = format != source_.sampleFormat || layout != source_.channelLayout
-                             || frame.sample_rate != source_.sampleRate;
+    const bool otherSource = format != source_.sampleFormat || layout != source_.channelLayout ||
+                             frame.sample_rate != source_.sampleRate;
     if (otherSource || (wanted != frame.nb_samples && !converter_)) {
         swr_free(&converter_);
         AVChannelLayout outLayout{};
@@ -82,7 +82,8 @@ int Resampler::setUp(const AVFrame& frame, int wanted)
                                              &inLayout, format, frame.sample_rate, 0, nullptr);
         if (made < 0 || swr_init(converter_) < 0) {
             av_log(nullptr, AV_LOG_ERROR,
-                   "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d channels!\n",
+                   "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d "
+                   "channels!\n",
                    frame.sample_rate, sampleFormatName(format), frame.ch_layout.nb_channels, device_.sampleRate,
                    sampleFormatName(device_.sampleFormat), device_.channels);
             swr_free(&converter_);
@@ -103,7 +104,8 @@ int Resampler::resample(const AVFrame& frame, int wanted)
     }
     if (wanted != frame.nb_samples) {
         // In 64 bits: a frame of 65,535 samples times 48,000 Hz does not fit in an int.
-        const auto delta = static_cast<int>(int64_t{wanted - frame.nb_samples} * device_.sampleRate / frame.sample_rate);
+        const auto delta = static_cast<int>(int64_t{wanted - frame.nb_samples} * device_.sampleRate /
+                                            frame.sample_rate);
         const auto distance = static_cast<int>(int64_t{wanted} * device_.sampleRate / frame.sample_rate);
         if (swr_set_compensation(converter_, delta, distance) < 0) {
             av_log(nullptr, AV_LOG_ERROR, "swr_set_compensation() failed\n");

@@ -80,6 +80,7 @@ public:
     Slot& currentSlot() { return slots_[readIndex()]; }
     // Consumer, while count() > 1: the slot after the current one.
     Slot& nextSlot() { return slots_[(readIndex() + 1) % Capacity]; }
+
 private:
     std::array<Slot, Capacity> slots_{};
 };

@@ -6,9 +6,9 @@
 #include "engine/audio/audio_stall_watch.h"
 #include "engine/core/av_headers.h"
 #include "engine/core/cover_picture.h"
+#include "engine/core/playback_state.h"
 #include "engine/sync/frame_timing.h"
 #include "engine/sync/media_clock.h"
-#include "engine/core/playback_state.h"
 #include "engine/sync/sync_state.h"
 
 namespace movira {
@@ -45,14 +45,13 @@ bool isSupplied(const PacketFifo& queue, int streamIndex, const AVStream* stream
 // stream left to take packets there is nothing to rest for: the reader reads on to the end.
 bool queuesAreFull(const PlaybackState& playback, int packets)
 {
-    const bool anyTaker = takesPackets(playback.videoQueue, playback.videoStreamIndex, playback.video.stream)
-                          || takesPackets(playback.audioQueue, playback.audioStreamIndex)
-                          || takesPackets(playback.subtitleQueue, playback.subtitleStreamIndex);
-    return anyTaker
-           && (queuedBytes(playback) > MaxQueueBytes
-               || (isSupplied(playback.videoQueue, playback.videoStreamIndex, playback.video.stream, packets)
-                   && isSupplied(playback.audioQueue, playback.audioStreamIndex, nullptr, packets)
-                   && isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex, nullptr, packets)));
+    const bool anyTaker = takesPackets(playback.videoQueue, playback.videoStreamIndex, playback.video.stream) ||
+                          takesPackets(playback.audioQueue, playback.audioStreamIndex) ||
+                          takesPackets(playback.subtitleQueue, playback.subtitleStreamIndex);
+    return anyTaker && (queuedBytes(playback) > MaxQueueBytes ||
+                        (isSupplied(playback.videoQueue, playback.videoStreamIndex, playback.video.stream, packets) &&
+                         isSupplied(playback.audioQueue, playback.audioStreamIndex, nullptr, packets) &&
+                         isSupplied(playback.subtitleQueue, playback.subtitleStreamIndex, nullptr, packets)));
 }
 
 // The decoders wake the resting reader only when a queue falls to MinQueuePackets, unless the
@@ -153,8 +152,8 @@ public:
         }
         AVIOContext* io = playback_.input->pb;
         // An input error or a run of failures is a damaged file: what was read still plays.
-        if (result == AVERROR_EOF || (io && (avio_feof(io) || io->error))
-            || (result != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
+        if (result == AVERROR_EOF || (io && (avio_feof(io) || io->error)) ||
+            (result != AVERROR(EAGAIN) && ++failedReads_ >= MaxFailedReads))
             return true;
         av_usleep(RetryMicroseconds);
         return false;
@@ -267,8 +266,8 @@ void readFirstPackets(PlaybackState& playback)
     const int queuedBefore = shown.packetCount();
     AVPacket* packet = av_packet_alloc();
     for (int read = 0; packet && read < MostPackets && shown.packetCount() == queuedBefore; ++read) {
-        if (playback.abortRequest || queuedBytes(playback) > MaxQueueBytes
-            || av_read_frame(playback.input.get(), packet) < 0)
+        if (playback.abortRequest || queuedBytes(playback) > MaxQueueBytes ||
+            av_read_frame(playback.input.get(), packet) < 0)
             break;
         dispatchPacket(playback, packet);
     }

@@ -1,8 +1,8 @@
 #include "engine/demux/input_opener.h"
 
+#include "engine/core/thread_name.h"
 #include "engine/demux/demuxer.h"
 #include "engine/demux/input_opening.h"
-#include "engine/core/thread_name.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -13,15 +13,14 @@ namespace movira {
 struct InputOpener::Job {
     std::mutex mutex;
     std::condition_variable doneChanged;
-    bool done = false;        // guarded by mutex
-    bool abandoned = false;   // guarded by mutex: nobody takes the record any more
-    int result = -1;          // written by the thread before done
+    bool done = false;       // guarded by mutex
+    bool abandoned = false;  // guarded by mutex: nobody takes the record any more
+    int result = -1;         // written by the thread before done
     std::unique_ptr<PlaybackState> playback;
     std::atomic<bool> cancelled{false};
 };
 
-InputOpener::InputOpener(const std::string& path, DisplayMode mode, Finished finished)
-    : job_(std::make_shared<Job>())
+InputOpener::InputOpener(const std::string& path, DisplayMode mode, Finished finished) : job_(std::make_shared<Job>())
 {
     job_->playback = PlaybackState::create();
     thread_ = std::thread([job = job_, path, mode, finished = std::move(finished)] {

@@ -16,8 +16,8 @@ bool isPlayedKind(AVMediaType type)
 // Probing learns what the decoder gives, which the sound device is opened for.
 bool mayHideItsOutput(const AVCodecParameters& parameters)
 {
-    return parameters.codec_id == AV_CODEC_ID_AAC
-           && (parameters.sample_rate <= 24000 || parameters.ch_layout.nb_channels == 1);
+    return parameters.codec_id == AV_CODEC_ID_AAC &&
+           (parameters.sample_rate <= 24000 || parameters.ch_layout.nb_channels == 1);
 }
 
 bool streamIsStated(const AVStream& stream)

@@ -156,7 +156,10 @@ ContainerExtent boxesExtent(FileBytes& file)
 }
 
 // Recorders that never finished the header leave a size of 0 or all ones.
-bool isStatedSize(std::uint32_t size) { return size != 0 && size != 0xFFFFFFFF; }
+bool isStatedSize(std::uint32_t size)
+{
+    return size != 0 && size != 0xFFFFFFFF;
+}
 
 // "RIFF", then the little-endian size of what follows.
 ContainerExtent riffExtent(FileBytes& file)
@@ -215,7 +218,8 @@ ContainerExtent programStreamExtent(FileBytes& file)
     const std::int64_t from = std::max<std::int64_t>(0, file.size() - std::int64_t(LastPageSearch));
     const std::vector<std::uint8_t> tail = file.read(from, LastPageSearch);
     auto startCode = [&](std::size_t at) {
-        return at + 4 <= tail.size() && tail[at] == 0 && tail[at + 1] == 0 && tail[at + 2] == 1 ? int(tail[at + 3]) : -1;
+        return at + 4 <= tail.size() && tail[at] == 0 && tail[at + 1] == 0 && tail[at + 2] == 1 ? int(tail[at + 3])
+                                                                                                : -1;
     };
     std::size_t at = tail.size() >= 4 ? tail.size() - 4 + 1 : 0;
     while (at-- > 0 && startCode(at) != Pack) {

@@ -2,13 +2,13 @@
 
 #include "engine/core/cover_picture.h"
 #include "engine/core/media_time.h"
-#include "engine/integrity/container_extent.h"
 #include "engine/demux/input_opening.h"
+#include "engine/integrity/container_extent.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace movira {
 namespace {
@@ -105,8 +105,8 @@ int openCheckingDecoder(AVFormatContext* input, int index, StreamDecoder& decode
 // Demuxers of bare frames, which count the frames for their times instead of reading them.
 bool readsBareFrames(const AVInputFormat* format)
 {
-    static constexpr const char* BareFrameFormats[] = {"mp3", "aac", "ac3", "eac3", "dts", "loas",
-                                                        "h264", "hevc", "mpegvideo", "m4v"};
+    static constexpr const char* BareFrameFormats[] = {"mp3",  "aac",  "ac3",  "eac3",      "dts",
+                                                       "loas", "h264", "hevc", "mpegvideo", "m4v"};
     return std::any_of(std::begin(BareFrameFormats), std::end(BareFrameFormats),
                        [format](const char* name) { return std::strcmp(format->name, name) == 0; });
 }
@@ -180,8 +180,8 @@ void IntegrityPass::measureBytes(const std::string& path)
             findings_.statedDuration = 0;
         // The demuxer shortens a cut WAV's or AVI's duration to the bytes present; their headers
         // still state the whole.
-        findings_.statedDuration =
-            std::max({findings_.statedDuration, waveStatedSeconds(path), aviStatedSeconds(path)});
+        findings_.statedDuration = std::max(
+            {findings_.statedDuration, waveStatedSeconds(path), aviStatedSeconds(path)});
     }
     dataStart_ = leadingTagsLength(path);
     // At or below this score the demuxer warns that it only guessed the format: the file's start
@@ -302,8 +302,8 @@ void IntegrityPass::settle(bool reachedTheEnd)
         return;
     placeLateStart();
     const std::int64_t after = fileSize_ - lastPacketEnd_;
-    const bool zerosAreContent =
-        std::all_of(tracks_.begin(), tracks_.end(), [](const Track& track) { return track.zerosAreData; });
+    const bool zerosAreContent = std::all_of(tracks_.begin(), tracks_.end(),
+                                             [](const Track& track) { return track.zerosAreData; });
     const bool zeroedTail = !zerosAreContent && trailingZeroBytes(path_) >= std::int64_t(LostClusterBytes);
     findings_.tailLost = zeroedTail || (after >= std::int64_t(LostClusterBytes) && after > fileSize_ / LostTailDivisor);
     placeLostChunks();
@@ -441,8 +441,8 @@ double IntegrityPass::checkSkippedBytes(const Track& track, const AVPacket* pack
         return unaccounted;
     }
     const double length = double(packet->duration) * av_q2d(track.decoder.stream->time_base);
-    const std::int64_t leftOver =
-        track.video || length <= 0 ? 0 : packet->size - std::int64_t(length * bytesPerSecond_);
+    const std::int64_t leftOver = track.video || length <= 0 ? 0
+                                                             : packet->size - std::int64_t(length * bytesPerSecond_);
     // Ahead of a recognised start lie the container's header and tags.
     const std::int64_t lostBytes = (first ? 0 : skipped) + std::max<std::int64_t>(0, leftOver);
     if (lostBytes < std::int64_t(LostClusterBytes) || !wasBackToBack)

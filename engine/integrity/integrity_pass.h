@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/av_handles.h"
-#include "engine/integrity/integrity_verdict.h"
 #include "engine/core/stream_decoder.h"
+#include "engine/integrity/integrity_verdict.h"
 
 #include <atomic>
 #include <cstddef>
@@ -99,7 +99,7 @@ private:
     std::int64_t zeroedHeadEnd_ = 0;  // where the zeros end that an unrecognised file starts with
     std::int64_t nextPosition_ = -1;  // where the packet before ended
     bool backToBack_ = false;         // that packet began where the one before it ended
-    bool statedByLastPage_ = false;  // Ogg: the duration is the last page's granule position
+    bool statedByLastPage_ = false;   // Ogg: the duration is the last page's granule position
     // FLAC numbers its frames from the stream's first sample, whatever the demuxer takes for the start.
     bool numberedFromZero_ = false;
     // An AVI's demuxer times packets by counting its chunks: chunks lost in a hole take their time

@@ -3,14 +3,14 @@
 #include "engine/core/thread_name.h"
 #include "engine/integrity/integrity_pass.h"
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace movira {
 namespace {

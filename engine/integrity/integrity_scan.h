@@ -19,7 +19,7 @@ enum class IntegrityStage {
 
 struct IntegrityReport {
     IntegrityStage stage = IntegrityStage::Checking;
-    int progress = 0;  // thousandths of the current stage
+    int progress = 0;          // thousandths of the current stage
     IntegrityVerdict verdict;  // meaningful from Refining on
 };
 

@@ -79,8 +79,7 @@ Ending endingOf(const IntegrityFindings& findings)
 
 std::vector<TimeRange> mergeRanges(std::vector<TimeRange> ranges, double gap)
 {
-    std::sort(ranges.begin(), ranges.end(),
-              [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
+    std::sort(ranges.begin(), ranges.end(), [](const TimeRange& a, const TimeRange& b) { return a.start < b.start; });
     std::vector<TimeRange> merged;
     for (const TimeRange& range : ranges) {
         if (!merged.empty() && range.start - merged.back().end < gap)
@@ -93,7 +92,8 @@ std::vector<TimeRange> mergeRanges(std::vector<TimeRange> ranges, double gap)
 
 double integrityTolerance(double duration)
 {
-    return duration > 0 ? std::min(IntegrityToleranceSeconds, duration * ShortFileTolerance) : IntegrityToleranceSeconds;
+    return duration > 0 ? std::min(IntegrityToleranceSeconds, duration * ShortFileTolerance)
+                        : IntegrityToleranceSeconds;
 }
 
 IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
@@ -125,8 +125,7 @@ IntegrityVerdict judgeIntegrity(const IntegrityFindings& findings)
         verdict.verdictClass = IntegrityClass::Damaged;
     // The share is of the time that plays: damaged spots count as long as they are, not as the
     // stretches they are shown in.
-    verdict.playableShare =
-        shareOf(verdict.playableUntil - totalLength(mergeRanges(damage, 0)), verdict.duration);
+    verdict.playableShare = shareOf(verdict.playableUntil - totalLength(mergeRanges(damage, 0)), verdict.duration);
     // A rebuilt index ends where the data ends: what plays is told by the media data found.
     if (findings.lostIndex.rebuilt) {
         verdict.verdictClass = IntegrityClass::IndexRebuilt;

@@ -10,10 +10,10 @@ namespace movira {
 // What the integrity pass concludes about a file, in the order the host receives it. The values are
 // what the host receives: classes to come take the next free number.
 enum class IntegrityClass : int {
-    Complete = 0,    // every frame of every played stream decodes cleanly, to the duration
-    Damaged = 1,     // plays, with damaged or lost stretches
-    CutShort = 2,    // the data ends before the duration
-    Unplayable = 3,  // no stream decodes
+    Complete = 0,      // every frame of every played stream decodes cleanly, to the duration
+    Damaged = 1,       // plays, with damaged or lost stretches
+    CutShort = 2,      // the data ends before the duration
+    Unplayable = 3,    // no stream decodes
     IndexRebuilt = 4,  // the index was lost; rebuilt from the media data, what it found plays
 };
 
@@ -42,11 +42,11 @@ struct IntegrityFindings {
     double statedDuration = 0;  // what the container declares; 0 when it declares nothing
     double dataEnd = 0;         // where the last intact packet ends
     ContainerExtent extent = ContainerExtent::Unknown;
-    bool anyDecoded = false;    // at least one frame decoded without error
+    bool anyDecoded = false;  // at least one frame decoded without error
     // The demuxer only guessed the format and reads the zeros where the header was as media: what
     // decodes is noise, not the recording.
     bool zerosTakenForMedia = false;
-    bool endReached = false;    // the pass read to where the data ends (not stopped early)
+    bool endReached = false;  // the pass read to where the data ends (not stopped early)
     // The file goes on after its last packet with bytes that hold nothing the demuxer could read
     // (zeros, or pages whose checks fail): data lost at its end, not a file cut short.
     bool tailLost = false;
@@ -61,9 +61,9 @@ struct IntegrityVerdict {
     // The stated duration, or where the data ends when none is stated or a cut file states no more
     // than it holds (then `duration` equals `playableUntil`: how much is missing is unknown).
     double duration = 0;
-    double playableUntil = 0;  // where the data ends
+    double playableUntil = 0;                 // where the data ends
     std::vector<TimeRange> damagedStretches;  // sorted, merged, within [0, playableUntil]
-    int playableShare = 0;  // for IndexRebuilt: of the media data's bytes
+    int playableShare = 0;                    // for IndexRebuilt: of the media data's bytes
     LostIndexSummary lostIndex;
 
     bool operator==(const IntegrityVerdict&) const = default;

@@ -22,9 +22,9 @@ class SyncState;
 
 // What a report of the controller tells its window.
 enum class PlayerReport : int {
-    Opened = 0,    // a file was opened: (0, its duration, 0 when unknown or when the open failed)
-    Position = 1,  // playback reached a new whole second: (that second, 0)
-    Ended = 2,     // playback really ended: (where it ended, 0); the duration when that is known
+    Opened = 0,        // a file was opened: (0, its duration, 0 when unknown or when the open failed)
+    Position = 1,      // playback reached a new whole second: (that second, 0)
+    Ended = 2,         // playback really ended: (where it ended, 0); the duration when that is known
     FirstPicture = 3,  // the opened file's first picture is on screen: (0, 0)
 };
 
@@ -121,10 +121,10 @@ private:
     static void onEnginePosition(void* controller, double position);
 
     std::string path_;
-    std::atomic<bool> running_{false};    // the worker runs its body
+    std::atomic<bool> running_{false};  // the worker runs its body
     std::unique_ptr<PlaybackState> playback_;
     std::unique_ptr<SyncState> sync_;
-    int buffering_ = -1;                  // the reader's: -1 bounded, 1 unlimited for good
+    int buffering_ = -1;  // the reader's: -1 bounded, 1 unlimited for good
     std::unique_ptr<AudioOutput> audioOutput_;
     std::unique_ptr<VideoOutput> videoOutput_;
     // Both outputs are configured for the worker's run: its end (drain, device close) may use them.

@@ -34,8 +34,7 @@ void seekToSecond(PlaybackState& playback, int s)
     const int64_t total = input->duration;
     if (total > 0) {
         const int64_t t = total / MicrosecondsPerSecond;
-        av_log(nullptr, AV_LOG_INFO,
-               "Seek to %2.0f%% (%2d:%02d:%02d) of total duration (%2d:%02d:%02d)       \n",
+        av_log(nullptr, AV_LOG_INFO, "Seek to %2.0f%% (%2d:%02d:%02d) of total duration (%2d:%02d:%02d)       \n",
                100.0 * s / (microsecondsToSeconds(total)), s / 3600, (s % 3600) / 60, s % 60,
                static_cast<int>(t / 3600), static_cast<int>((t % 3600) / 60), static_cast<int>(t % 60));
         int64_t target = int64_t{s} * MicrosecondsPerSecond;

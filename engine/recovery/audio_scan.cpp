@@ -66,8 +66,8 @@ DecodedFrames decodeFrames(AVCodecContext* codec, const std::vector<std::uint8_t
     std::vector<int> remaining;
     int result;
     while ((result = avcodec_receive_frame(codec, frame.get())) >= 0) {
-        const bool clean = frame->decode_error_flags == 0 && frame->nb_samples == AacFrameSamples
-                           && frame->ch_layout.nb_channels == channels;
+        const bool clean = frame->decode_error_flags == 0 && frame->nb_samples == AacFrameSamples &&
+                           frame->ch_layout.nb_channels == channels;
         decoded.channels = frame->ch_layout.nb_channels;
         if (!clean)
             break;
@@ -79,7 +79,8 @@ DecodedFrames decodeFrames(AVCodecContext* codec, const std::vector<std::uint8_t
         decoded.sizes.push_back(remaining[i] - remaining[i + 1]);
     // The last frame: its size is known when it took what was left; otherwise the frames after
     // it failed and it is left out.
-    decoded.consumedAll = result == AVERROR(EAGAIN) && !remaining.empty() && decoded.sizes.size() + 1 == remaining.size();
+    decoded.consumedAll = result == AVERROR(EAGAIN) && !remaining.empty() &&
+                          decoded.sizes.size() + 1 == remaining.size();
     if (decoded.consumedAll)
         decoded.sizes.push_back(remaining.back());
     const std::int32_t largest = LargestAacFrameBytesPerChannel * std::max(1, channels);
@@ -216,7 +217,8 @@ AudioScan scanAudioWithoutReference(ByteSource& file, const std::vector<ByteRang
     AudioScan scan = scanAac(file, gaps, format);
     if (videoSeconds > 0) {
         const double frames = double(scan.sampleCount) * AacFrameSamples;
-        const int rate = std::abs(frames / 44100 - videoSeconds) < std::abs(frames / 48000 - videoSeconds) ? 44100 : 48000;
+        const int rate = std::abs(frames / 44100 - videoSeconds) < std::abs(frames / 48000 - videoSeconds) ? 44100
+                                                                                                           : 48000;
         scan.format.sampleRate = rate;
         scan.format.aacConfig = aacLowComplexityConfig(rate, channels);
     }

@@ -16,9 +16,9 @@ constexpr int MostTopLevelBoxes = 64;
 struct Box {
     std::string_view type;
     std::int64_t start = 0;
-    std::int64_t payload = 0;   // where its contents begin
-    std::int64_t end = 0;       // as the header claims; past the file when cut
-    bool toTheEnd = false;      // size 0: the box runs to the end of the file
+    std::int64_t payload = 0;  // where its contents begin
+    std::int64_t end = 0;      // as the header claims; past the file when cut
+    bool toTheEnd = false;     // size 0: the box runs to the end of the file
 };
 
 std::uint64_t bigEndian(const std::uint8_t* bytes, int count)

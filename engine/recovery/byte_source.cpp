@@ -1,11 +1,11 @@
 #include "engine/recovery/byte_source.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace movira {
 
@@ -70,8 +70,8 @@ std::size_t FileBytes::read(std::int64_t offset, std::size_t count, std::uint8_t
         return 0;
     if (count > BlockBytes / 2)
         return readUncached(offset, count, out);
-    const bool cached = blockStart_ >= 0 && offset >= blockStart_
-                        && offset + std::int64_t(count) <= blockStart_ + std::int64_t(block_.size());
+    const bool cached = blockStart_ >= 0 && offset >= blockStart_ &&
+                        offset + std::int64_t(count) <= blockStart_ + std::int64_t(block_.size());
     if (!cached) {
         block_.resize(BlockBytes);
         block_.resize(readUncached(offset, BlockBytes, block_.data()));

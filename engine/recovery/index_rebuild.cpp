@@ -31,8 +31,8 @@ struct Timing {
 };
 
 // Tries the parameter sets in order of preference: in-band, the reference's, generated ones.
-std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoScan& video, const RebuildOptions& options,
-                                                  LostIndexSummary& summary)
+std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoScan& video,
+                                                  const RebuildOptions& options, LostIndexSummary& summary)
 {
     const ReferenceRecording* reference = options.reference;
     const auto pictures = firstPictures(file, video, TrialPictures);
@@ -91,15 +91,16 @@ std::optional<Timing> statedTiming(const ReferenceRecording* reference, const Tr
 // over the sound's length, or 30 a second when none is near.
 Timing timingFromSound(std::size_t pictures, double soundSeconds)
 {
-    constexpr AVRational CommonRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1},
-                                          {50, 1},       {60000, 1001}, {60, 1}};
+    constexpr AVRational CommonRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                          {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
     constexpr double Tolerance = 0.1;
     if (soundSeconds <= 0)
         return timingAt(FallbackFrameRate);
     const double measured = double(pictures) / soundSeconds;
     const AVRational* nearest = std::min_element(std::begin(CommonRates), std::end(CommonRates),
                                                  [measured](AVRational a, AVRational b) {
-                                                     return std::abs(av_q2d(a) - measured) < std::abs(av_q2d(b) - measured);
+                                                     return std::abs(av_q2d(a) - measured) <
+                                                            std::abs(av_q2d(b) - measured);
                                                  });
     const bool near = std::abs(av_q2d(*nearest) - measured) <= Tolerance * measured;
     return timingAt(near ? *nearest : FallbackFrameRate);
@@ -114,7 +115,8 @@ double soundSeconds(const AudioScan& audio)
 // Pictures before the first key picture lack what they are predicted from: they are left out.
 VideoScan fromFirstKeyPicture(VideoScan video)
 {
-    const auto key = std::find_if(video.pictures.begin(), video.pictures.end(), [](const AccessUnit& unit) { return unit.key; });
+    const auto key = std::find_if(video.pictures.begin(), video.pictures.end(),
+                                  [](const AccessUnit& unit) { return unit.key; });
     video.pictures.erase(video.pictures.begin(), key);
     return video;
 }
@@ -157,8 +159,8 @@ TrackTable soundTrack(const AudioScan& audio)
     track.constantSampleSize = aac ? 0 : std::uint32_t(2 * audio.format.channels);
     track.sampleCount = std::uint64_t(audio.sampleCount);
     for (const AudioChunk& chunk : audio.chunks) {
-        const std::uint32_t samples =
-            aac ? std::uint32_t(chunk.frameSizes.size()) : std::uint32_t(chunk.bytes.size() / track.constantSampleSize);
+        const std::uint32_t samples = aac ? std::uint32_t(chunk.frameSizes.size())
+                                          : std::uint32_t(chunk.bytes.size() / track.constantSampleSize);
         track.chunks.push_back({chunk.bytes.start, samples});
         for (std::int32_t size : chunk.frameSizes)
             track.sampleSizes.push_back(std::uint32_t(size));
@@ -207,8 +209,8 @@ std::optional<RebuiltIndex> rebuildIndex(ByteSource& file, const LostIndexLayout
     scanOptions.known = reference ? &reference->parameterSets : nullptr;
     scanOptions.stopRequested = options.stopRequested;
     // Sound follows video chunks: where it is AAC, a frame of it confirms where video ended.
-    const bool referenceStatesPcm = reference && reference->audio.coding != AudioCoding::Absent
-                                    && reference->audio.coding != AudioCoding::Aac;
+    const bool referenceStatesPcm = reference && reference->audio.coding != AudioCoding::Absent &&
+                                    reference->audio.coding != AudioCoding::Aac;
     const bool referenceStatesAac = reference && reference->audio.coding == AudioCoding::Aac;
     std::optional<AacFrameProbe> probe;
     if (!referenceStatesPcm) {
@@ -231,8 +233,7 @@ std::optional<RebuiltIndex> rebuildIndex(ByteSource& file, const LostIndexLayout
     }
     video = fromFirstKeyPicture(std::move(video));
     const std::optional<Timing> stated = statedTiming(reference, plan->trial);
-    const double statedSeconds =
-        stated ? double(video.pictures.size()) * stated->frameDuration / stated->timescale : 0;
+    const double statedSeconds = stated ? double(video.pictures.size()) * stated->frameDuration / stated->timescale : 0;
     const AudioScan audio = findSound(file, video, reference, statedSeconds);
     const Timing timing = stated ? *stated : timingFromSound(video.pictures.size(), soundSeconds(audio));
     std::vector<TrackTable> tracks{videoTrack(file, video, *plan, timing)};

@@ -3,10 +3,10 @@
 #include "engine/recovery/index_rebuild.h"
 #include "engine/recovery/source_io.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace movira {
 namespace {
@@ -74,7 +74,8 @@ std::optional<RebuildCache> cachedRebuild(const std::string& path, const std::st
 {
     const FileStamp stamp = stampOf(path);
     std::lock_guard lock(cacheMutex);
-    if (cache.path != path || cache.reference != reference || cache.size != stamp.size || cache.changed != stamp.changed)
+    if (cache.path != path || cache.reference != reference || cache.size != stamp.size ||
+        cache.changed != stamp.changed)
         return std::nullopt;
     return cache;
 }
@@ -84,8 +85,12 @@ void keepRebuild(const std::string& path, const std::string& reference, const st
 {
     const FileStamp stamp = stampOf(path);
     std::lock_guard lock(cacheMutex);
-    cache = RebuildCache{path, reference, stamp.size, stamp.changed,
-                         rebuilt ? std::optional(rebuilt->movieStart) : std::nullopt, summary};
+    cache = RebuildCache{path,
+                         reference,
+                         stamp.size,
+                         stamp.changed,
+                         rebuilt ? std::optional(rebuilt->movieStart) : std::nullopt,
+                         summary};
 }
 
 std::optional<ReferenceRecording> referenceRecording()

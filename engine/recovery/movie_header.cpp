@@ -23,7 +23,8 @@ void writeMatrix(BoxWriter& out)
 std::uint32_t movieDuration(const TrackTable& track)
 {
     const std::int64_t media = std::int64_t(track.mediaDuration()) - track.presentationStart;
-    return std::uint32_t(std::max<std::int64_t>(0, media) * MovieTimescale / std::max<std::uint32_t>(1, track.timescale));
+    return std::uint32_t(std::max<std::int64_t>(0, media) * MovieTimescale /
+                         std::max<std::uint32_t>(1, track.timescale));
 }
 
 void writeFileType(BoxWriter& out, bool quickTime)

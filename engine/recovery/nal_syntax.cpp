@@ -8,8 +8,7 @@ namespace movira {
 namespace {
 
 // H.264 NAL unit types.
-constexpr int AvcSlice = 1, AvcIdrSlice = 5, AvcSei = 6, AvcSps = 7, AvcPps = 8, AvcDelimiter = 9,
-              AvcFiller = 12;
+constexpr int AvcSlice = 1, AvcIdrSlice = 5, AvcSei = 6, AvcSps = 7, AvcPps = 8, AvcDelimiter = 9, AvcFiller = 12;
 // H.265 NAL unit types.
 constexpr int HevcLastPicture = 9, HevcFirstKey = 16, HevcLastKey = 21, HevcIdrRadl = 19, HevcIdrNoLeading = 20,
               HevcVps = 32, HevcPps = 34, HevcDelimiter = 35, HevcLastSei = 40;
@@ -75,8 +74,8 @@ std::optional<SequenceInfo> parseAvcSequence(BitReader& bits)
         bits.skip(1);
     bits.skip(1);
     const std::uint32_t heightMbs = heightMapUnits * (info.framesOnly ? 1 : 2);
-    if (bits.exhausted() || info.log2MaxFrameNumber > 16 || info.pictureOrderType > 2 || info.log2MaxOrderCount > 16
-        || widthMbs * heightMbs > std::uint32_t(MostMacroblocks) || info.id > 31)
+    if (bits.exhausted() || info.log2MaxFrameNumber > 16 || info.pictureOrderType > 2 || info.log2MaxOrderCount > 16 ||
+        widthMbs * heightMbs > std::uint32_t(MostMacroblocks) || info.id > 31)
         return std::nullopt;
     info.pictureMacroblocks = int(widthMbs * heightMbs);
     int cropX = 0, cropY = 0;
@@ -130,8 +129,8 @@ std::optional<SequenceInfo> parseHevcSequence(BitReader& bits)
     bits.unsignedGolomb();  // bit depths
     bits.unsignedGolomb();
     info.log2MaxOrderCount = int(bits.unsignedGolomb()) + 4;
-    if (bits.exhausted() || info.id > 15 || width > std::uint32_t(MostLumaSamples)
-        || height > std::uint32_t(MostLumaSamples) || info.log2MaxOrderCount > 16)
+    if (bits.exhausted() || info.id > 15 || width > std::uint32_t(MostLumaSamples) ||
+        height > std::uint32_t(MostLumaSamples) || info.log2MaxOrderCount > 16)
         return std::nullopt;
     info.width = int(width) - cropX;
     info.height = int(height) - cropY;
@@ -147,8 +146,8 @@ std::optional<SliceStart> parseAvcSlice(BitReader& bits, int type, const Sequenc
     slice.firstOfPicture = slice.firstMacroblock == 0;
     slice.sliceType = int(bits.unsignedGolomb());
     slice.parameterSetId = int(bits.unsignedGolomb());
-    if (bits.exhausted() || slice.sliceType > 9 || slice.parameterSetId > LargestParameterSetId
-        || slice.firstMacroblock >= MostMacroblocks)
+    if (bits.exhausted() || slice.sliceType > 9 || slice.parameterSetId > LargestParameterSetId ||
+        slice.firstMacroblock >= MostMacroblocks)
         return std::nullopt;
     // An IDR picture holds intra slices only (I or SI).
     const int baseType = slice.sliceType % 5;

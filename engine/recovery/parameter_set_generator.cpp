@@ -33,10 +33,9 @@ struct Size {
 // The picture sizes cameras, phones and encoders commonly record, landscape and the most common
 // first; each is tried in portrait too.
 constexpr std::array<Size, 22> CommonSizes{{
-    {1920, 1080}, {1280, 720},  {3840, 2160}, {640, 480},   {2560, 1440}, {2704, 1520}, {1440, 1080},
-    {1920, 1440}, {1280, 960},  {720, 480},   {720, 576},   {640, 360},   {320, 240},   {960, 540},
-    {854, 480},   {848, 480},   {1024, 768},  {800, 600},   {480, 360},   {352, 288},   {320, 180},
-    {176, 144},
+    {1920, 1080}, {1280, 720}, {3840, 2160}, {640, 480}, {2560, 1440}, {2704, 1520}, {1440, 1080}, {1920, 1440},
+    {1280, 960},  {720, 480},  {720, 576},   {640, 360}, {320, 240},   {960, 540},   {854, 480},   {848, 480},
+    {1024, 768},  {800, 600},  {480, 360},   {352, 288}, {320, 180},   {176, 144},
 }};
 
 // One candidate set of encoder settings.
@@ -113,7 +112,7 @@ std::vector<std::uint8_t> sequenceParameterSet(const AvcSettings& settings)
         out.unsignedGolomb(0);  // 8-bit
         out.unsignedGolomb(0);
         out.bit(0);
-        out.bit(0);             // no scaling matrices
+        out.bit(0);  // no scaling matrices
     }
     out.unsignedGolomb(std::uint32_t(settings.log2FrameNumber - 4));
     out.unsignedGolomb(std::uint32_t(settings.orderType));
@@ -232,7 +231,8 @@ std::vector<Size> candidateSizes(int leastMacroblocks)
     std::vector<Size> sizes(CommonSizes.begin(), CommonSizes.end());
     for (Size size : CommonSizes)
         sizes.push_back({size.height, size.width});
-    std::erase_if(sizes, [&](Size size) { return macroblocks(size.width) * macroblocks(size.height) <= leastMacroblocks; });
+    std::erase_if(sizes,
+                  [&](Size size) { return macroblocks(size.width) * macroblocks(size.height) <= leastMacroblocks; });
     return sizes;
 }
 
@@ -277,9 +277,12 @@ public:
     {
         ++count_;
         const std::vector<std::vector<std::uint8_t>> tried(pictures_.begin(),
-                                                           pictures_.begin() + std::ptrdiff_t(std::min(pictureCount, pictures_.size())));
-        return decodeTrial(VideoCodec::H264, decoderConfiguration(VideoCodec::H264, setsOf(settings), video_.lengthBytes),
-                           tried, wanted).cleanPictures;
+                                                           pictures_.begin() +
+                                                               std::ptrdiff_t(
+                                                                   std::min(pictureCount, pictures_.size())));
+        return decodeTrial(VideoCodec::H264,
+                           decoderConfiguration(VideoCodec::H264, setsOf(settings), video_.lengthBytes), tried, wanted)
+            .cleanPictures;
     }
 
 private:
@@ -345,7 +348,8 @@ bool headerFits(std::span<const std::uint8_t> slice, HeaderCandidate& candidate)
     return true;
 }
 
-std::vector<HeaderCandidate> headerCandidates(std::span<const std::uint8_t> slice, const std::vector<int>& frameNumberLengths)
+std::vector<HeaderCandidate> headerCandidates(std::span<const std::uint8_t> slice,
+                                              const std::vector<int>& frameNumberLengths)
 {
     std::vector<HeaderCandidate> candidates;
     for (int log2FrameNumber : frameNumberLengths)
@@ -373,7 +377,8 @@ std::vector<int> pictureQpOrder()
 
 }  // namespace
 
-GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::vector<std::vector<std::uint8_t>>& pictures,
+GeneratedParameterSets generateParameterSets(const VideoScan& video,
+                                             const std::vector<std::vector<std::uint8_t>>& pictures,
                                              const std::function<bool()>& stopRequested)
 {
     GeneratedParameterSets result;
@@ -412,7 +417,9 @@ GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::
         for (std::size_t first = 0; first < headers.size(); ++first) {
             const HeaderCandidate& header = headers[first];
             const bool triedAlike = std::any_of(headers.begin(), headers.begin() + std::ptrdiff_t(first),
-                                                [&](const HeaderCandidate& earlier) { return earlier.decodesKeyLike(header); });
+                                                [&](const HeaderCandidate& earlier) {
+                                                    return earlier.decodesKeyLike(header);
+                                                });
             if (triedAlike || qp + header.qpDelta < 0 || qp + header.qpDelta > LargestQp)
                 continue;
             for (bool transform : {true, false}) {
@@ -430,7 +437,8 @@ GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::
                         if (!alike.decodesKeyLike(header))
                             continue;
                         apply(alike);
-                        for (const auto& [weighted, bipredicted] : {std::pair{true, 2}, {false, 0}, {false, 2}, {true, 0}}) {
+                        for (const auto& [weighted, bipredicted] :
+                             {std::pair{true, 2}, {false, 0}, {false, 2}, {true, 0}}) {
                             settings.weightedPrediction = weighted;
                             settings.weightedBiprediction = bipredicted;
                             if (trials.cleanPictures(settings, WantedPictures, pictures.size()) >= wanted) {

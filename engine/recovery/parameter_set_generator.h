@@ -16,7 +16,8 @@ struct GeneratedParameterSets {
 // Generates H.264 SPS/PPS candidates from the settings encoders commonly use and keeps the first
 // that decodes three consecutive pictures of `pictures` (from the first key picture on) cleanly.
 // `stopRequested`, asked before each trial, gives up early.
-GeneratedParameterSets generateParameterSets(const VideoScan& video, const std::vector<std::vector<std::uint8_t>>& pictures,
+GeneratedParameterSets generateParameterSets(const VideoScan& video,
+                                             const std::vector<std::vector<std::uint8_t>>& pictures,
                                              const std::function<bool()>& stopRequested);
 
 }  // namespace movira

@@ -20,7 +20,8 @@ public:
             failed_ = true;
             return {};
         }
-        std::vector<std::uint8_t> out(bytes_.begin() + std::ptrdiff_t(at_), bytes_.begin() + std::ptrdiff_t(at_ + count));
+        std::vector<std::uint8_t> out(bytes_.begin() + std::ptrdiff_t(at_),
+                                      bytes_.begin() + std::ptrdiff_t(at_ + count));
         at_ += count;
         return out;
     }
@@ -67,8 +68,8 @@ AudioTrackFormat audioFormatOf(const AVCodecParameters& parameters)
     default:
         break;
     }
-    const bool usable = format.sampleRate > 0 && format.channels > 0
-                        && (format.coding != AudioCoding::Aac || !format.aacConfig.empty());
+    const bool usable = format.sampleRate > 0 && format.channels > 0 &&
+                        (format.coding != AudioCoding::Aac || !format.aacConfig.empty());
     return usable ? format : AudioTrackFormat{};
 }
 
@@ -118,10 +119,11 @@ std::optional<ReferenceRecording> readReferenceRecording(const std::string& path
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         const AVCodecParameters& parameters = *stream->codecpar;
-        if (parameters.codec_type == AVMEDIA_TYPE_VIDEO && !videoFound
-            && (parameters.codec_id == AV_CODEC_ID_H264 || parameters.codec_id == AV_CODEC_ID_HEVC)) {
+        if (parameters.codec_type == AVMEDIA_TYPE_VIDEO && !videoFound &&
+            (parameters.codec_id == AV_CODEC_ID_H264 || parameters.codec_id == AV_CODEC_ID_HEVC)) {
             reference.codec = parameters.codec_id == AV_CODEC_ID_H264 ? VideoCodec::H264 : VideoCodec::H265;
-            videoFound = parseDecoderConfiguration(reference.codec, {parameters.extradata, std::size_t(parameters.extradata_size)},
+            videoFound = parseDecoderConfiguration(reference.codec,
+                                                   {parameters.extradata, std::size_t(parameters.extradata_size)},
                                                    reference.parameterSets, reference.lengthBytes);
             reference.timescale = stream->time_base.den;
             const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;

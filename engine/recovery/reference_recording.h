@@ -13,7 +13,7 @@ struct ReferenceRecording {
     VideoCodec codec = VideoCodec::H264;
     int lengthBytes = 4;
     ParameterSets parameterSets;
-    int timescale = 0;             // of the video track
+    int timescale = 0;               // of the video track
     std::int64_t frameDuration = 0;  // in that timescale; 0 when the frame rate is unknown
     AudioTrackFormat audio;
 };

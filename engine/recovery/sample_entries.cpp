@@ -75,8 +75,8 @@ void writeDescriptor(BoxWriter& out, std::uint8_t tag, const std::vector<std::ui
 std::vector<std::uint8_t> elementaryStreamDescriptor(const std::vector<std::uint8_t>& config)
 {
     BoxWriter decoderConfig;
-    decoderConfig.u8(0x40);  // MPEG-4 audio
-    decoderConfig.u8(0x15);  // audio stream
+    decoderConfig.u8(0x40);          // MPEG-4 audio
+    decoderConfig.u8(0x15);          // audio stream
     decoderConfig.zeros(3 + 4 + 4);  // buffer size and bit rates unknown
     BoxWriter specific;
     writeDescriptor(specific, 0x05, config);
@@ -102,8 +102,8 @@ std::vector<std::uint8_t> decoderConfiguration(VideoCodec codec, const Parameter
     return codec == VideoCodec::H264 ? avcConfiguration(sets, lengthBytes) : hevcConfiguration(sets, lengthBytes);
 }
 
-std::vector<std::uint8_t> videoSampleEntry(VideoCodec codec, const std::vector<std::uint8_t>& configuration,
-                                           int width, int height)
+std::vector<std::uint8_t> videoSampleEntry(VideoCodec codec, const std::vector<std::uint8_t>& configuration, int width,
+                                           int height)
 {
     BoxWriter out;
     const std::size_t entry = out.open(codec == VideoCodec::H264 ? "avc1" : "hvc1");
@@ -115,7 +115,7 @@ std::vector<std::uint8_t> videoSampleEntry(VideoCodec codec, const std::vector<s
     out.u32(ScreenResolution);
     out.u32(ScreenResolution);
     out.u32(0);
-    out.u16(1);  // frames a sample
+    out.u16(1);     // frames a sample
     out.zeros(32);  // compressor name
     out.u16(ColourDepth);
     out.u16(0xFFFF);
@@ -130,11 +130,11 @@ std::vector<std::uint8_t> audioSampleEntry(const AudioTrackFormat& format)
 {
     const char* type = format.coding == AudioCoding::Aac                 ? "mp4a"
                        : format.coding == AudioCoding::PcmLittleEndian16 ? "sowt"
-                                                                           : "twos";
+                                                                         : "twos";
     BoxWriter out;
     const std::size_t entry = out.open(type);
     out.zeros(6);
-    out.u16(1);  // data reference
+    out.u16(1);    // data reference
     out.zeros(8);  // version, revision, vendor
     out.u16(std::uint32_t(format.channels));
     out.u16(16);

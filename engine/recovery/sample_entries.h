@@ -13,8 +13,8 @@ namespace movira {
 std::vector<std::uint8_t> decoderConfiguration(VideoCodec codec, const ParameterSets& sets, int lengthBytes);
 
 // The sample description entries of the rebuilt tracks, as the `stsd` box holds them.
-std::vector<std::uint8_t> videoSampleEntry(VideoCodec codec, const std::vector<std::uint8_t>& configuration,
-                                           int width, int height);
+std::vector<std::uint8_t> videoSampleEntry(VideoCodec codec, const std::vector<std::uint8_t>& configuration, int width,
+                                           int height);
 std::vector<std::uint8_t> audioSampleEntry(const AudioTrackFormat& format);
 
 }  // namespace movira

@@ -44,7 +44,8 @@ bool isClean(const AVFrame& frame)
 std::vector<std::vector<std::uint8_t>> firstPictures(ByteSource& file, const VideoScan& video, int count)
 {
     std::vector<std::vector<std::uint8_t>> pictures;
-    const auto key = std::find_if(video.pictures.begin(), video.pictures.end(), [](const AccessUnit& unit) { return unit.key; });
+    const auto key = std::find_if(video.pictures.begin(), video.pictures.end(),
+                                  [](const AccessUnit& unit) { return unit.key; });
     for (auto unit = key; unit != video.pictures.end() && int(pictures.size()) < count; ++unit)
         if (unit->size <= LargestTrialPicture)
             pictures.push_back(file.bytes(unit->offset, std::size_t(unit->size)));

@@ -64,8 +64,12 @@ int parameterSetId(VideoCodec codec, int type, std::span<const std::uint8_t> uni
 class VideoWalker {
 public:
     VideoWalker(ByteSource& file, ByteRange range, const VideoScanOptions& options)
-        : file_(file), range_(range), codec_(options.codec), lengthBytes_(options.lengthBytes),
-          stopRequested_(options.stopRequested), followsVideo_(options.followsVideo)
+        : file_(file),
+          range_(range),
+          codec_(options.codec),
+          lengthBytes_(options.lengthBytes),
+          stopRequested_(options.stopRequested),
+          followsVideo_(options.followsVideo)
     {
         result_.codec = codec_;
         result_.lengthBytes = lengthBytes_;
@@ -210,8 +214,8 @@ bool VideoWalker::confirmed(const Unit& unit)
         return true;
     if (followsVideo_)
         return followsVideo_(unit.end);
-    return unit.length >= ShortestUnchainedUnit
-           && (unit.kind == NalKind::KeyPicture || unit.length <= UnchainedSizeFactor * largestBelieved_);
+    return unit.length >= ShortestUnchainedUnit &&
+           (unit.kind == NalKind::KeyPicture || unit.length <= UnchainedSizeFactor * largestBelieved_);
 }
 
 std::int64_t VideoWalker::resynchronise(std::int64_t from)
@@ -228,8 +232,8 @@ std::int64_t VideoWalker::resynchronise(std::int64_t from)
             // The cheap tests first: a length within the data and a header of the codec's syntax.
             const std::int64_t length = bigEndian(at, lengthBytes_);
             const std::int64_t position = start + std::int64_t(i);
-            if (length <= std::int64_t(headerBytes) || length > LargestUnit
-                || position + lengthBytes_ + length > range_.end)
+            if (length <= std::int64_t(headerBytes) || length > LargestUnit ||
+                position + lengthBytes_ + length > range_.end)
                 continue;
             if (classifyNal(codec_, at + lengthBytes_, headerBytes) == NalKind::Invalid)
                 continue;
@@ -278,8 +282,8 @@ void VideoWalker::take(const Unit& unit)
         const int type = nalType(codec_, whole[0]);
         const int id = parameterSetId(codec_, type, whole);
         auto& sets = (codec_ == VideoCodec::H265 && type == 32) ? result_.inBand.video
-                     : (type == 7 || type == 33)                  ? result_.inBand.sequence
-                                                                  : result_.inBand.picture;
+                     : (type == 7 || type == 33)                ? result_.inBand.sequence
+                                                                : result_.inBand.picture;
         sets.emplace(id, whole);
         learnParameterSet(whole);
     }

@@ -45,7 +45,7 @@ struct VideoScan {
 
 struct VideoScanOptions {
     VideoCodec codec = VideoCodec::H264;
-    int lengthBytes = 4;            // 1, 2 or 4
+    int lengthBytes = 4;                   // 1, 2 or 4
     const ParameterSets* known = nullptr;  // a reference's, to judge slice headers by
     std::function<bool()> stopRequested;   // asked now and then; true ends the walk early
     // Whether what begins at an offset is what follows a video chunk (the sound's next frame).

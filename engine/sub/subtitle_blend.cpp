@@ -56,8 +56,8 @@ void blendLuma(const PicturePlane& plane, const AVSubtitleRect& rect, const Clip
 
 // One chroma sample covers a 2 × 2 block of picture pixels; blocks at the rectangle's edges hold
 // only k = 1 or 2 of its pixels, and their alpha sum is still divided by four.
-void blendChromaBlock(const PicturePlanes& picture, const AVSubtitleRect& rect, const ClippedRect& c,
-                      int blockX, int blockY)
+void blendChromaBlock(const PicturePlanes& picture, const AVSubtitleRect& rect, const ClippedRect& c, int blockX,
+                      int blockY)
 {
     int k = 0, sumA = 0, sumU = 0, sumV = 0;
     for (int py = 2 * blockY; py < 2 * blockY + 2; ++py) {
@@ -104,8 +104,7 @@ void convertSubtitlePalette(AVSubtitle& subtitle)
     }
 }
 
-void blendSubtitleRect(const PicturePlanes& picture, const AVSubtitleRect& rect, int imageWidth,
-                       int imageHeight)
+void blendSubtitleRect(const PicturePlanes& picture, const AVSubtitleRect& rect, int imageWidth, int imageHeight)
 {
     const ClippedRect c = clip(rect, imageWidth, imageHeight);
     if (c.w == 0 || c.h == 0 || !rect.data[0] || !rect.data[1])

@@ -31,8 +31,7 @@ void convertSubtitlePalette(AVSubtitle& subtitle);
 
 // Blends one bitmap rectangle with a YUVA palette into a picture of imageWidth × imageHeight,
 // moving the rectangle inside the picture (and cutting it to the picture's size) when it does not fit.
-void blendSubtitleRect(const PicturePlanes& picture, const AVSubtitleRect& rect, int imageWidth,
-                       int imageHeight);
+void blendSubtitleRect(const PicturePlanes& picture, const AVSubtitleRect& rect, int imageWidth, int imageHeight);
 
 // The size of the decoded picture, in which subtitle rectangles are placed, and the size of the
 // image it was scaled to.

@@ -19,8 +19,7 @@ void expireSubtitles(const PlaybackState& state, SubtitleRing& ring, double vide
     while (ring.count() > 0) {
         SubtitleSlot& current = ring.currentSlot();
         const SubtitleSlot* next = ring.count() > 1 ? &ring.nextSlot() : nullptr;
-        const bool expired = current.serial != state.subtitleQueue.serial() ||
-                             videoTime > subtitleEndTime(current) ||
+        const bool expired = current.serial != state.subtitleQueue.serial() || videoTime > subtitleEndTime(current) ||
                              (next && videoTime > subtitleStartTime(*next));
         if (!expired)
             return;

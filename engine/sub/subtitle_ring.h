@@ -16,9 +16,9 @@ struct SubtitleSlot {
     SubtitleSlot(const SubtitleSlot&) = delete;
     SubtitleSlot& operator=(const SubtitleSlot&) = delete;
 
-    double pts = 0.0;      // seconds; the display times count from here
+    double pts = 0.0;       // seconds; the display times count from here
     AVSubtitle subtitle{};  // owned; freed when the subtitle expires
-    int serial = 0;        // subtitle queue serial of the packet
+    int serial = 0;         // subtitle queue serial of the packet
 };
 
 inline constexpr int SubtitleRingCapacity = 4;

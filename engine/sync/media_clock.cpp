@@ -52,8 +52,7 @@ void MediaClock::followSlave(const MediaClock& slave)
 {
     const double own = read();
     const Reading followed = slave.readWithSerial();
-    if (!std::isnan(followed.value) &&
-        (std::isnan(own) || std::fabs(own - followed.value) > NoSyncThreshold))
+    if (!std::isnan(followed.value) && (std::isnan(own) || std::fabs(own - followed.value) > NoSyncThreshold))
         set(followed.value, followed.serial);
 }
 

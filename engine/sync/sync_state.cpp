@@ -27,8 +27,7 @@ double inputStartTime(const PlaybackState& state)
 
 }  // namespace
 
-std::unique_ptr<SyncState> SyncState::create(const PlaybackState& state, PositionCallback callback,
-                                             void* userData)
+std::unique_ptr<SyncState> SyncState::create(const PlaybackState& state, PositionCallback callback, void* userData)
 {
     return std::unique_ptr<SyncState>(new (std::nothrow) SyncState(state, callback, userData));
 }

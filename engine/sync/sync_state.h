@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/sync/media_clock.h"
 #include "engine/core/sample_ring.h"
+#include "engine/sync/media_clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,8 +29,7 @@ using PositionCallback = void (*)(void* userData, double position);
 // queues, so it is freed before the PlaybackState it was created for.
 class SyncState {
 public:
-    static std::unique_ptr<SyncState> create(const PlaybackState& state, PositionCallback callback,
-                                             void* userData);
+    static std::unique_ptr<SyncState> create(const PlaybackState& state, PositionCallback callback, void* userData);
     SyncState(const SyncState&) = delete;
     SyncState& operator=(const SyncState&) = delete;
 

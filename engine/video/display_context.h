@@ -23,8 +23,8 @@ struct DisplaySurface {
     std::atomic<bool> reopen{false};  // raised when the output window's size changed
     int width = 0;                    // size of the surface last obtained
     int height = 0;
-    SDL_Surface* surface = nullptr;   // owned by SDL
-    DisplayRect lastPictureRect;      // where the last picture went; empty on a new surface
+    SDL_Surface* surface = nullptr;            // owned by SDL
+    DisplayRect lastPictureRect;               // where the last picture went; empty on a new surface
     const PictureSlot* lastPicture = nullptr;  // the slot shown last, for drawing it again
 };
 
@@ -45,13 +45,13 @@ struct DisplayContext {
     // overlays) and the refresh (drawing) take this lock so that neither happens under the other.
     std::mutex lock;
 
-    int defaultWidth = 0;   // written under `lock`
+    int defaultWidth = 0;  // written under `lock`
     int defaultHeight = 0;
     // A refused video mode is asked for again at every drawing; it is logged once.
     bool modeRefusalLogged = false;  // written under `lock`
-    WindowSize window;  // the output window's size, written under `lock`
+    WindowSize window;               // the output window's size, written under `lock`
     DisplaySurface surface;
-    AudioVisualiser visualiser;    // used by the refresh thread only
+    AudioVisualiser visualiser;  // used by the refresh thread only
 };
 
 // The four strips of an area width × height around rect, in the order they are cleared:

@@ -22,8 +22,7 @@ float displayAspect(const PictureSlot& slot)
 
 }  // namespace
 
-DisplayRect computeDisplayRect(int areaX, int areaY, int areaWidth, int areaHeight,
-                               const PictureSlot& slot)
+DisplayRect computeDisplayRect(int areaX, int areaY, int areaWidth, int areaHeight, const PictureSlot& slot)
 {
     const float aspect = displayAspect(slot);
     int h = areaHeight;

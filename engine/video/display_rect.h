@@ -17,7 +17,6 @@ struct DisplayRect {
 
 // The largest rectangle of the picture's display aspect (sample aspect × width ÷ height) that fits
 // the area, centred in it, with even width and height (at least 1 × 1).
-DisplayRect computeDisplayRect(int areaX, int areaY, int areaWidth, int areaHeight,
-                               const PictureSlot& slot);
+DisplayRect computeDisplayRect(int areaX, int areaY, int areaWidth, int areaHeight, const PictureSlot& slot);
 
 }  // namespace movira

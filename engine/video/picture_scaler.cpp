@@ -37,8 +37,8 @@ bool PictureScaler::prepare(const Key& key)
         return true;
     sws_freeContext(context_);
     key_ = key;
-    context_ = sws_getContext(key.sourceWidth, key.sourceHeight, key.format, key.width, key.height,
-                              AV_PIX_FMT_YUV420P, ScaleFilter, nullptr, nullptr, nullptr);
+    context_ = sws_getContext(key.sourceWidth, key.sourceHeight, key.format, key.width, key.height, AV_PIX_FMT_YUV420P,
+                              ScaleFilter, nullptr, nullptr, nullptr);
     if (!context_) {
         av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
         return false;
@@ -49,8 +49,8 @@ bool PictureScaler::prepare(const Key& key)
     return true;
 }
 
-bool PictureScaler::prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range,
-                               int width, int height)
+bool PictureScaler::prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range, int width,
+                               int height)
 {
     const SourceFormat source = sourceFormatOf(format, range);
     return prepare({sourceWidth, sourceHeight, source.format, source.fullRange, width, height});

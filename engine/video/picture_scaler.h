@@ -42,8 +42,7 @@ public:
     bool scale(const AVFrame& frame, const PicturePlanes& target, int width, int height);
     // Makes the context for pictures of this size, format and range scaled to width × height ahead
     // of the first of them. False when swscale refuses the conversion.
-    bool prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range, int width,
-                    int height);
+    bool prepareFor(int sourceWidth, int sourceHeight, AVPixelFormat format, AVColorRange range, int width, int height);
 
 private:
     struct Key {

@@ -7,8 +7,8 @@
 #include "engine/core/av_handles.h"
 #include "engine/core/cover_picture.h"
 #include "engine/core/media_time.h"
-#include "engine/sync/media_clock.h"
 #include "engine/core/playback_state.h"
+#include "engine/sync/media_clock.h"
 #include "engine/video/video_pipeline.h"
 #include "engine/video/video_sink.h"
 
@@ -72,8 +72,8 @@ void PictureDecoder::run()
         // the one picture of a paused seek's single step; then it waits for the resume without
         // taking packets.
         state_.wake.wait([&] {
-            return !state_.paused || pipeline_.timing.stepPending() || queue.isAborted()
-                   || pipeline_.pictures.count() < PictureRingLimit;
+            return !state_.paused || pipeline_.timing.stepPending() || queue.isAborted() ||
+                   pipeline_.pictures.count() < PictureRingLimit;
         });
         pipeline_.decoding = false;
         // Done with the last packet: the end-of-file drain waits for this.
@@ -155,12 +155,12 @@ bool PictureDecoder::queueReadyPictures(int serial)
     while (timed([&] { return avcodec_receive_frame(codec_, frame_.get()); }) >= 0) {
         AVFrame& frame = *frame_;
         frame.pts = frame.best_effort_timestamp;
-        frame.sample_aspect_ratio =
-            av_guess_sample_aspect_ratio(state_.input.get(), const_cast<AVStream*>(stream), &frame);
+        frame.sample_aspect_ratio = av_guess_sample_aspect_ratio(state_.input.get(), const_cast<AVStream*>(stream),
+                                                                 &frame);
         const double pts = presentationTime(frame);
-        const bool room = waitForTheOutput()
-                          && pipeline_.pictures.waitForRoom(state_.videoQueue,
-                                                            pictureRefillMark(slowestDecode_, pictureSeconds_));
+        const bool room = waitForTheOutput() &&
+                          pipeline_.pictures.waitForRoom(state_.videoQueue,
+                                                         pictureRefillMark(slowestDecode_, pictureSeconds_));
         if (room) {
             const PictureSlot& slot = pipeline_.pictures.writeSlot();
             sink_.queuePicture(pipeline_.pictures, frame, pts, frame.pkt_pos, serial);

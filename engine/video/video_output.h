@@ -4,8 +4,8 @@
 #include <memory>
 #include <thread>
 
-#include "engine/video/display_context.h"
 #include "engine/sub/subtitle_ring.h"
+#include "engine/video/display_context.h"
 #include "engine/video/video_pipeline.h"
 #include "engine/video/video_sink.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/playback_state.h"
 #include "engine/sync/frame_timing.h"
 #include "engine/sync/media_clock.h"
-#include "engine/core/playback_state.h"
 #include "engine/sync/sync_state.h"
 #include "engine/video/video_sink.h"
 
@@ -106,8 +106,8 @@ void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles,
     const double videoTime = sync.videoClock.read();
     expireSubtitles(state, *subtitles, videoTime);
     if (subtitles->count() > 0 && !std::isnan(videoTime))
-        remaining = std::min(remaining, std::max(subtitleEndTime(subtitles->currentSlot()) - videoTime,
-                                                 SubtitleExpiryLeeway));
+        remaining = std::min(remaining,
+                             std::max(subtitleEndTime(subtitles->currentSlot()) - videoTime, SubtitleExpiryLeeway));
 }
 
 // The sound of a start or seek begins with the first picture (the audio output waits for its
@@ -185,8 +185,8 @@ void refreshVideo(PlaybackState& state, VideoSink& sink, SubtitleRing* subtitles
         sync.updateVideoClock(picture->pts, picture->serial);
         timing.lastPts = picture->pts;
     }
-    if (!stepping && !held && timing.holdingFirst && state.displayMode == DisplayMode::Pictures
-        && waitsForSound(state, sync)) {
+    if (!stepping && !held && timing.holdingFirst && state.displayMode == DisplayMode::Pictures &&
+        waitsForSound(state, sync)) {
         timing.waitingForSound = true;
         timing.soundWaitEnds = secondsNow() + SoundWaitLimit;
         remaining = 0.0;

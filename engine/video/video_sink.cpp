@@ -196,8 +196,8 @@ void VideoSink::displayVisualisation(const PlaybackState& state, const SyncState
 
 void VideoSink::drawWaveform(const PlaybackState& state, const SyncState& sync)
 {
-    display.visualiser.draw(display.surface.surface, sync.sampleRing, sync.audioWriteBufferSize,
-                            state.callbackTime, state.paused);
+    display.visualiser.draw(display.surface.surface, sync.sampleRing, sync.audioWriteBufferSize, state.callbackTime,
+                            state.paused);
 }
 
 }  // namespace movira

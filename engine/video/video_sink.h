@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/sub/subtitle_ring.h"
 #include "engine/video/display_context.h"
 #include "engine/video/picture_scaler.h"
-#include "engine/sub/subtitle_ring.h"
 #include "engine/video/video_pipeline.h"
 
 struct AVCodecParameters;

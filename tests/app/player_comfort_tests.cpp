@@ -74,8 +74,8 @@ protected:
     {
         platform::Rect player = session.playerRect();
         platform::Rect video = geometry(videoWindow());
-        return grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
-                           player.top + video.bottom});
+        return grabScreen(
+            {player.left + video.left, player.top + video.top, player.left + video.right, player.top + video.bottom});
     }
 
     // The video area once it stands still: it is the same on four looks with a round trip of the
@@ -84,12 +84,14 @@ protected:
     {
         std::optional<Pixels> still;
         int alike = 0;
-        pump([&] {
-            Pixels now = videoArea();
-            alike = still && now.rgb == still->rgb ? alike + 1 : 0;
-            still = std::move(now);
-            return alike >= 3 || !session.playerCaughtUp();
-        }, 10s);
+        pump(
+            [&] {
+                Pixels now = videoArea();
+                alike = still && now.rgb == still->rgb ? alike + 1 : 0;
+                still = std::move(now);
+                return alike >= 3 || !session.playerCaughtUp();
+            },
+            10s);
         return alike >= 3 ? still : std::nullopt;
     }
 };
@@ -142,14 +144,16 @@ protected:
         reference.find<toolkit::Option>("playPauseOpt")->setSelected(play);
         settleHere();
         platform::Rect button = reference.controlRect("playPauseOpt");
-        return pump([&] {
-            if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
-                XUnmapWindow(platform::display(), overlayWindow());
-                XSync(platform::display(), False);
-                return false;
-            }
-            return looksLike(session, reference, button);
-        }, 10s);
+        return pump(
+            [&] {
+                if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
+                    XUnmapWindow(platform::display(), overlayWindow());
+                    XSync(platform::display(), False);
+                    return false;
+                }
+                return looksLike(session, reference, button);
+            },
+            10s);
     }
 };
 
@@ -231,11 +235,9 @@ TEST_F(Keyboard, KeysMoveThePlayback)
         << "the button shows play";
 
     const KeyStep steps[] = {
-        {"Home", XK_Home, false, 0},           {"Right", XK_Right, false, 5},
-        {"Right", XK_Right, false, 10},        {"Left", XK_Left, false, 5},
-        {"Shift+Right", XK_Right, true, 35},   {"Page Down", XK_Next, false, 5},
-        {"Page Up", XK_Prior, false, 35},      {"Shift+Left", XK_Left, true, 5},
-        {"Left", XK_Left, false, 0},
+        {"Home", XK_Home, false, 0},      {"Right", XK_Right, false, 5},       {"Right", XK_Right, false, 10},
+        {"Left", XK_Left, false, 5},      {"Shift+Right", XK_Right, true, 35}, {"Page Down", XK_Next, false, 5},
+        {"Page Up", XK_Prior, false, 35}, {"Shift+Left", XK_Left, true, 5},    {"Left", XK_Left, false, 0},
     };
     for (const KeyStep& step : steps) {
         const std::optional<int> before = shownSecond(Duration);

@@ -12,19 +12,19 @@
 #include "platform/window_visibility.h"
 #include "platform/x11_connection.h"
 #include "toolkit/option.h"
+#include "tools/preview_host/launch_line.h"
 #include "ui/integrity_display.h"
 #include "ui/skin_package_loader.h"
-#include "tools/preview_host/launch_line.h"
 
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace movira::test {
 namespace {
@@ -38,8 +38,8 @@ namespace {
 std::vector<int> warningColumns(const PlayerSession& session, const platform::Rect& region)
 {
     const platform::Rect player = session.playerRect();
-    const Pixels pixels = grabScreen({player.left + region.left, player.top + region.top, player.left + region.right,
-                                      player.top + region.bottom});
+    const Pixels pixels = grabScreen(
+        {player.left + region.left, player.top + region.top, player.left + region.right, player.top + region.bottom});
     const int middle = pixels.rect.top + region.height() / 2;
     std::vector<int> columns;
     for (int x = 0; x < region.width(); ++x)
@@ -80,7 +80,6 @@ platform::Rect orangeArea(const Pixels& pixels)
     return area;
 }
 
-
 TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseReportsClosed)
 {
     ASSERT_TRUE(session.start("h264_aac.mp4"));
@@ -117,8 +116,8 @@ TEST_F(PlayerEndToEnd, StartPlacesTheVideoOverTheMediaAreaAndTheClockAdvances)
     // of the chroma planes would turn it light blue, a wrong stride or shape would move its edges).
     const platform::Rect expected = fittedPicture(video, 4, 3);
     platform::Rect player = session.playerRect();
-    Pixels shown = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
-                               player.top + video.bottom});
+    Pixels shown = grabScreen(
+        {player.left + video.left, player.top + video.top, player.left + video.right, player.top + video.bottom});
     const platform::Rect bar = orangeArea(shown);
     ASSERT_FALSE(bar.width() <= 0) << "no orange bar in the video window";
     EXPECT_NEAR(bar.top - shown.rect.top, expected.top, 2);
@@ -170,10 +169,13 @@ TEST_F(PlayerEndToEnd, SubtitlesShowCentredAtTheBottomOfTheScaledPicture)
                                    picture.bottom - 2};
     platform::Rect box;
     // A picture shows (its orange bar) with a subtitle on it.
-    ASSERT_TRUE(pump([&] {
-        const Pixels shown = grabScreen(picture);
-        return orangeArea(shown).width() > 0 && (box = blackArea(shown, lowerHalf)).width() > 0;
-    }, 10s)) << "no subtitle showed";
+    ASSERT_TRUE(pump(
+        [&] {
+            const Pixels shown = grabScreen(picture);
+            return orangeArea(shown).width() > 0 && (box = blackArea(shown, lowerHalf)).width() > 0;
+        },
+        10s))
+        << "no subtitle showed";
 
     const double scale = picture.width() / 320.0;
     EXPECT_NEAR(fitted.height() / 240.0, scale, 0.01) << "the picture keeps its shape";
@@ -211,10 +213,12 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
 
     // The overlay follows the preview window when it moves.
     XMoveWindow(platform::display(), session.playerWindow(), 40, 30);
-    EXPECT_TRUE(pump([&] {
-        platform::Rect moved = overlayRect();
-        return moved.left == 40 + area.left && moved.top == 30 + area.top;
-    }, 5s));
+    EXPECT_TRUE(pump(
+        [&] {
+            platform::Rect moved = overlayRect();
+            return moved.left == 40 + area.left && moved.top == 30 + area.top;
+        },
+        5s));
 
     session.click("close");
     expectPreviewEndedWith(0);
@@ -271,17 +275,19 @@ TEST_F(PlayerEndToEnd, SkipForwardPastTheEndEndsThePlaybackAtTheDuration)
     // The overlay covers the control bar: kept out of the way, it shows the clock beneath. The
     // last report of the end may show the overlay again.
     bool ended = false;
-    EXPECT_TRUE(pump([&] {
-        if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
-            ended = true;
-            XUnmapWindow(platform::display(), overlayWindow());
-            XSync(platform::display(), False);
-        }
-        const std::optional<int> shown = shownSecond(Duration);
-        if (shown && (seen.empty() || seen.back() != *shown))
-            seen.push_back(*shown);
-        return ended && shown == Duration;
-    }, 15s));
+    EXPECT_TRUE(pump(
+        [&] {
+            if (overlayWindow() != platform::NoWindow && isMapped(overlayWindow())) {
+                ended = true;
+                XUnmapWindow(platform::display(), overlayWindow());
+                XSync(platform::display(), False);
+            }
+            const std::optional<int> shown = shownSecond(Duration);
+            if (shown && (seen.empty() || seen.back() != *shown))
+                seen.push_back(*shown);
+            return ended && shown == Duration;
+        },
+        15s));
     EXPECT_TRUE(ended) << "no end overlay";
     std::erase(seen, 1);
     EXPECT_EQ(seen, (std::vector<int>{Duration - 1, Duration})) << "what the clock showed on the way to the end";
@@ -332,8 +338,8 @@ TEST_F(PlayerEndToEnd, TheAudioDisplayModeShowsTheWaveformOfAVideoFile)
     auto hasDividingLine = [&] {
         platform::Rect player = session.playerRect();
         platform::Rect video = geometry(videoWindow());
-        Pixels area = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
-                                  player.top + video.bottom});
+        Pixels area = grabScreen(
+            {player.left + video.left, player.top + video.top, player.left + video.right, player.top + video.bottom});
         for (int y = area.rect.top; y < area.rect.bottom; ++y) {
             int blue = 0;
             for (int x = area.rect.left; x < area.rect.right; ++x) {
@@ -472,7 +478,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"MissingFileDeclaredOver30MB", "h264_aac.mp4", 30 * 1024 * 1024 + 1, true, FailedPage,
                                "", "文件超过30M丨文件格式不支持丨文件已损坏丨预览加载失败"},
                       PageCase{"EmptyFile", "empty.mp4", {}, false, FailedPage, "检测结果：文件为空", "文件已损坏"},
-                      PageCase{"NotMedia", "random.bin", {}, false, FailedPage, "检测结果：文件头已损坏",
+                      PageCase{"NotMedia",
+                               "random.bin",
+                               {},
+                               false,
+                               FailedPage,
+                               "检测结果：文件头已损坏",
                                "文件格式不支持丨文件已损坏"},
                       PageCase{"NotMediaDeclaredOver30MB", "random.bin", 40 * 1024 * 1024, false, FailedPage,
                                "检测结果：文件头已损坏", "文件格式不支持丨文件已损坏"}),
@@ -534,7 +545,8 @@ TEST_F(PlayerEndToEnd, WhenTheHostWindowGoesThePlayerDeletesTheFileAndExitsWithZ
 void surviveDisplayLoss()
 {
     XSetIOErrorHandler([](Display*) { return 0; });
-    XSetIOErrorExitHandler(platform::display(), [](Display*, void*) {}, nullptr);
+    XSetIOErrorExitHandler(
+        platform::display(), [](Display*, void*) {}, nullptr);
 }
 
 // The X server goes away under the preview: nobody can be asked about the file any more, so the
@@ -677,8 +689,8 @@ std::string utf8Property(platform::WindowHandle window, const char* name)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(connection, window, XInternAtom(connection, name, False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(connection, window, XInternAtom(connection, name, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
         data && format == 8)
         text.assign(reinterpret_cast<const char*>(data), count);
     if (data)
@@ -842,14 +854,19 @@ TEST_F(PlayerEndToEnd, ALostIndexIsRebuiltSoThePicturesMoveAndTheHostHearsIndexR
     const platform::Rect video = geometry(videoWindow());
     auto barLeft = [&] {
         const platform::Rect player = session.playerRect();
-        const Pixels shown = grabScreen({player.left + video.left, player.top + video.top, player.left + video.right,
-                                         player.top + video.bottom});
+        const Pixels shown = grabScreen(
+            {player.left + video.left, player.top + video.top, player.left + video.right, player.top + video.bottom});
         const platform::Rect bar = orangeArea(shown);
         return bar.width() > 0 ? bar.left : -1;
     };
     int first = -1;
     ASSERT_TRUE(pump([&] { return (first = barLeft()) >= 0; }, 20s)) << "no picture in the video window";
-    EXPECT_TRUE(pump([&] { const int now = barLeft(); return now >= 0 && now != first; }, 20s))
+    EXPECT_TRUE(pump(
+        [&] {
+            const int now = barLeft();
+            return now >= 0 && now != first;
+        },
+        20s))
         << "the pictures do not move";
 
     ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";

@@ -110,8 +110,8 @@ protected:
     {
         const platform::Rect ring = ringRect();
         const platform::Rect player = session.playerRect();
-        return grabScreen({player.left + ring.left, player.top + ring.top, player.left + ring.right,
-                           player.top + ring.bottom})
+        return grabScreen(
+                   {player.left + ring.left, player.top + ring.top, player.left + ring.right, player.top + ring.bottom})
             .rgb;
     }
 
@@ -156,12 +156,14 @@ protected:
     // Waits until the clock shows `second`; `seen` collects every second it showed meanwhile.
     bool waitForSecond(int duration, int second, std::vector<int>& seen)
     {
-        return pump([&] {
-            const std::optional<int> shown = shownSecond(duration);
-            if (shown && (seen.empty() || seen.back() != *shown))
-                seen.push_back(*shown);
-            return shown == second;
-        }, 10s);
+        return pump(
+            [&] {
+                const std::optional<int> shown = shownSecond(duration);
+                if (shown && (seen.empty() || seen.back() != *shown))
+                    seen.push_back(*shown);
+                return shown == second;
+            },
+            10s);
     }
 
     static std::string clockText(int second)
@@ -192,10 +194,7 @@ protected:
     }
 
     // Where the overlay is on the screen (a window manager may have framed it).
-    platform::Rect overlayRect() const
-    {
-        return platform::windowRect(overlayWindow()).value_or(platform::Rect{});
-    }
+    platform::Rect overlayRect() const { return platform::windowRect(overlayWindow()).value_or(platform::Rect{}); }
 
     // The user's choice reached the host, the previewed file is gone (when a start message named
     // it) and so is the player.

@@ -145,15 +145,17 @@ protected:
         const platform::Rect area{monitor.left, monitor.top, monitor.right, monitor.bottom - barHeight()};
         std::vector<platform::Rect> places;
         Pixels last;
-        pump([&] {
-            if (int(places.size()) >= count || barShows() != barShown)
-                return true;
-            Pixels now = grabScreen(area);
-            if (now.rgb != last.rgb)
-                places.push_back(pictureRect(now));
-            last = std::move(now);
-            return int(places.size()) >= count;
-        }, 5s);
+        pump(
+            [&] {
+                if (int(places.size()) >= count || barShows() != barShown)
+                    return true;
+                Pixels now = grabScreen(area);
+                if (now.rgb != last.rgb)
+                    places.push_back(pictureRect(now));
+                last = std::move(now);
+                return int(places.size()) >= count;
+            },
+            5s);
         return places;
     }
 
@@ -206,14 +208,15 @@ TEST_F(FullScreen, FillsTheMonitorAndReturnsToTheWindow)
 
     session.focusPlayer();
     session.pressKey(XK_f);
-    ASSERT_TRUE(waitForFullScreen(true)) << "window " << describe(session.playerRect()) << ", video " << describe(videoGeometry());
+    ASSERT_TRUE(waitForFullScreen(true)) << "window " << describe(session.playerRect()) << ", video "
+                                         << describe(videoGeometry());
     EXPECT_TRUE(waitForFullScreen(false)) << "the bar stays while the pointer rests";
     movePointerOverTheVideo();
     EXPECT_TRUE(waitForFullScreen(true)) << "the pointer moved: the bar shows";
     EXPECT_TRUE(waitForFullScreen(false)) << "the bar hides again";
     session.pressKey(XK_Escape);
-    EXPECT_TRUE(waitForWindow(window, video)) << "Esc: window " << describe(session.playerRect()) << ", video "
-                                              << describe(videoGeometry());
+    EXPECT_TRUE(waitForWindow(window, video))
+        << "Esc: window " << describe(session.playerRect()) << ", video " << describe(videoGeometry());
     EXPECT_TRUE(session.playerRunning()) << "Esc in full screen leaves it and keeps the preview";
 
     session.pressKey(XK_f);
@@ -267,8 +270,7 @@ TEST_F(FullScreen, TheEndOverlayCoversTheMonitor)
         << "window " << describe(session.playerRect()) << ", video " << describe(videoGeometry());
     session.pressKey(XK_Right, true);
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 20s));
-    EXPECT_TRUE(pump([&] { return overlayRect() == monitor; }, 5s))
-        << "overlay " << describe(overlayRect());
+    EXPECT_TRUE(pump([&] { return overlayRect() == monitor; }, 5s)) << "overlay " << describe(overlayRect());
     session.pressKey(XK_Escape);
     const platform::Rect player = session.playerRect();
     EXPECT_TRUE(pump(

@@ -379,10 +379,10 @@ bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, c
 {
     platform::Rect player = session.playerRect();
     platform::Rect mine = reference.screenRect();
-    Pixels actual = grabScreen({player.left + region.left, player.top + region.top, player.left + region.right,
-                                player.top + region.bottom});
-    Pixels expected = grabScreen({mine.left + region.left, mine.top + region.top, mine.left + region.right,
-                                  mine.top + region.bottom});
+    Pixels actual = grabScreen(
+        {player.left + region.left, player.top + region.top, player.left + region.right, player.top + region.bottom});
+    Pixels expected = grabScreen(
+        {mine.left + region.left, mine.top + region.top, mine.left + region.right, mine.top + region.bottom});
     for (int y = 0; y < region.height(); ++y) {
         for (int x = 0; x < region.width(); ++x) {
             platform::Point onScreen{actual.rect.left + x, actual.rect.top + y};

@@ -30,7 +30,10 @@ struct Pixels {
     platform::Rect rect;
     std::vector<std::uint32_t> rgb;
 
-    std::uint32_t at(int x, int y) const { return rgb[size_t(y - rect.top) * size_t(rect.width()) + size_t(x - rect.left)]; }
+    std::uint32_t at(int x, int y) const
+    {
+        return rgb[size_t(y - rect.top) * size_t(rect.width()) + size_t(x - rect.left)];
+    }
 };
 Pixels grabScreen(const platform::Rect& rect);
 

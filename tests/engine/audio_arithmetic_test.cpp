@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/audio/channel_fallback.h"
-#include "engine/sync/drift_averager.h"
 #include "engine/core/playback_state.h"
+#include "engine/sync/drift_averager.h"
 #include "engine/sync/sync_state.h"
 
 namespace movira {
@@ -23,14 +23,12 @@ struct WantedCase {
 TEST(WantedSampleCount, CorrectsInProportionWithinOnePercent)
 {
     const std::vector<WantedCase> cases = {
-        {0.0, 1024, 1024},
-        {0.008, 1024, 1024},      // the jitter of callbacks and draws
-        {-0.008, 1024, 1024},
-        {0.015, 1024, 1032},      // 1024 + 7.68
-        {-0.015, 1024, 1016},     // 1024 - 7.68
-        {0.05, 1152, 1163},       // 1152 + 28.8, lowered to 1163.52
-        {-0.05, 1152, 1140},      // raised to 1140.48
-        {0.015, 65535, 66027},    // 65535 + 491.5: a large FLAC frame
+        {0.0, 1024, 1024},     {0.008, 1024, 1024},  // the jitter of callbacks and draws
+        {-0.008, 1024, 1024},  {0.015, 1024, 1032},  // 1024 + 7.68
+        {-0.015, 1024, 1016},                        // 1024 - 7.68
+        {0.05, 1152, 1163},                          // 1152 + 28.8, lowered to 1163.52
+        {-0.05, 1152, 1140},                         // raised to 1140.48
+        {0.015, 65535, 66027},                       // 65535 + 491.5: a large FLAC frame
     };
     for (const WantedCase& c : cases) {
         DriftAverager averager;
@@ -91,10 +89,10 @@ TEST(WantedSampleCount, LargeOffsetsJumpByWholeFrames)
 
 struct FollowCase {
     const char* name;
-    int videoIndex;        // -1: the file has no video, so the audio leads
+    int videoIndex;  // -1: the file has no video, so the audio leads
     bool averagerLinked;
     double audioMinusVideo;
-    int expected;          // for frames of 1152 samples at 44.1 kHz
+    int expected;  // for frames of 1152 samples at 44.1 kHz
     int expectedJump = 0;
 };
 
@@ -134,17 +132,17 @@ TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WantedSampleCount, AudioFollowsTheVideoClock,
-    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.015, 1152 + 9},  // 0.015 × 1152 ÷ 2
-                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.015, 1152 - 9},
-                    FollowCase{"ClampedToOnePercent", 0, true, 0.05, 1163},
-                    FollowCase{"SteadyBandIsLeftAlone", 0, true, 0.004, 1152},
-                    FollowCase{"FarBehindLeavesFramesOut", 0, true, -0.3, 1152, 11},
-                    FollowCase{"FarAheadWaitsInSilence", 0, true, 0.3, 1152, -11},
-                    FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
-                    FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
-    [](const testing::TestParamInfo<FollowCase>& tested) { return tested.param.name; });
+INSTANTIATE_TEST_SUITE_P(WantedSampleCount, AudioFollowsTheVideoClock,
+                         testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.015,
+                                                    1152 + 9},  // 0.015 × 1152 ÷ 2
+                                         FollowCase{"AudioBehindIsShrunk", 0, true, -0.015, 1152 - 9},
+                                         FollowCase{"ClampedToOnePercent", 0, true, 0.05, 1163},
+                                         FollowCase{"SteadyBandIsLeftAlone", 0, true, 0.004, 1152},
+                                         FollowCase{"FarBehindLeavesFramesOut", 0, true, -0.3, 1152, 11},
+                                         FollowCase{"FarAheadWaitsInSilence", 0, true, 0.3, 1152, -11},
+                                         FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
+                                         FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
+                         [](const testing::TestParamInfo<FollowCase>& tested) { return tested.param.name; });
 
 TEST(ChannelFallback, TriesFewerChannelsInTheFixedOrder)
 {

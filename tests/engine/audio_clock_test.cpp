@@ -34,7 +34,7 @@ void PrintTo(const ClockCase& tested, std::ostream* out)
 // What the audio clock read when a position was reported, beside what the disk driver had
 // written (consumed) by then.
 struct ClockReading {
-    double clock;        // seconds from the file's start
+    double clock;          // seconds from the file's start
     size_t writtenFrames;  // sample frames in the driver's file
 };
 
@@ -50,8 +50,7 @@ protected:
             // The driver writes through stdio: what it consumed is in the file once flushed.
             std::fflush(nullptr);
             const PlaybackReadings now = self->player_.readings();
-            const ClockReading reading{now.audioClock - now.startTime,
-                                       self->playedSampleCount() / GetParam().channels};
+            const ClockReading reading{now.audioClock - now.startTime, self->playedSampleCount() / GetParam().channels};
             std::lock_guard lock(self->mutex_);
             self->readings_.push_back(reading);
         }

@@ -102,10 +102,7 @@ protected:
     }
 
     // Seconds at the end of packet i, from the demuxer's timestamps.
-    double packetEnd(size_t i) const
-    {
-        return (packets_[i]->pts + packets_[i]->duration) * av_q2d(timeBase_);
-    }
+    double packetEnd(size_t i) const { return (packets_[i]->pts + packets_[i]->duration) * av_q2d(timeBase_); }
 
     test::Watchdog watchdog_{std::chrono::seconds(20)};
     std::unique_ptr<PlaybackState> playback_;

@@ -18,7 +18,10 @@ Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
-Bytes filler(std::size_t count) { return Bytes(count, 0x55); }
+Bytes filler(std::size_t count)
+{
+    return Bytes(count, 0x55);
+}
 
 Bytes firstBytes(Bytes bytes, std::size_t count)
 {
@@ -29,8 +32,8 @@ Bytes firstBytes(Bytes bytes, std::size_t count)
 Bytes box(std::uint32_t size, const char* type)
 {
     return Bytes{Bytes::value_type(size >> 24), Bytes::value_type(size >> 16), Bytes::value_type(size >> 8),
-                 Bytes::value_type(size), Bytes::value_type(type[0]), Bytes::value_type(type[1]),
-                 Bytes::value_type(type[2]), Bytes::value_type(type[3])} +
+                 Bytes::value_type(size),       Bytes::value_type(type[0]),    Bytes::value_type(type[1]),
+                 Bytes::value_type(type[2]),    Bytes::value_type(type[3])} +
            filler(size > 8 ? size - 8 : 0);
 }
 
@@ -43,8 +46,14 @@ Bytes matroska(Bytes segmentSize, std::size_t contentBytes)
 
 Bytes riff(std::uint32_t size, std::size_t contentBytes)
 {
-    return Bytes{'R', 'I', 'F', 'F', Bytes::value_type(size), Bytes::value_type(size >> 8),
-                 Bytes::value_type(size >> 16), Bytes::value_type(size >> 24)} +
+    return Bytes{'R',
+                 'I',
+                 'F',
+                 'F',
+                 Bytes::value_type(size),
+                 Bytes::value_type(size >> 8),
+                 Bytes::value_type(size >> 16),
+                 Bytes::value_type(size >> 24)} +
            filler(contentBytes);
 }
 

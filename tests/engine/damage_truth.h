@@ -31,14 +31,14 @@ double dataEndBefore(const std::string& original, std::int64_t offset);
 // the test's own (one thread each, every error check the decoders have): the ground truth that the
 // integrity verdict is held against.
 struct FullDecode {
-    bool opened = false;    // a demuxer read the file's streams
+    bool opened = false;  // a demuxer read the file's streams
     // The demuxer only guessed, from bytes past a destroyed start, a format that is not the one the
     // file is named for: raw samples of another format decode as noise.
     bool guessedOtherFormat = false;
     bool durationStated = false;  // the file states its duration (not estimated from its data)
-    bool decodes = false;   // at least one frame decoded without an error report
-    int errorReports = 0;   // failed decoder calls, frames flagged, errors the decoders logged
-    double end = 0;         // where the last frame decoded without an error ends, in seconds from the start
+    bool decodes = false;         // at least one frame decoded without an error report
+    int errorReports = 0;         // failed decoder calls, frames flagged, errors the decoders logged
+    double end = 0;               // where the last frame decoded without an error ends, in seconds from the start
     // Per stream, the stretches from its start to its last clean frame that no clean frame covers:
     // damaged or lost there. Short ones count where a frame with an error report or a packet that
     // failed lies; without either, they are timestamps straying.

@@ -60,7 +60,12 @@ protected:
     // Stop returns within a generous deadline, whatever the engine was doing.
     void expectStopFinishes()
     {
-        test::Waiter<bool> stopping([this] { player_.stop(); return true; }, [] {});
+        test::Waiter<bool> stopping(
+            [this] {
+                player_.stop();
+                return true;
+            },
+            [] {});
         EXPECT_TRUE(stopping.finishes()) << "stop did not return";
     }
 };
@@ -76,8 +81,8 @@ TEST_P(DamagedFile, FailsToOpenOrPlaysToItsEndInTime)
     player_.setPaused(Paused::No);
     // A damaged file may have lost its duration (0): it still ends, after at most what any has.
     const double allowed = duration > 0.0 ? duration : LongestPlausibleDuration;
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(allowed) + EndMargin);
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(allowed) +
+                                                                             EndMargin);
     EXPECT_TRUE(log_.waitFor([](const Report& r) { return r.kind == PlayerReport::Ended; }, limit))
         << "no end reported within " << allowed << " s + 5 s";
     const std::vector<Report> reports = log_.reports();

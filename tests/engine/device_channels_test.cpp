@@ -70,7 +70,8 @@ TEST_P(DeviceChannels, PlayTheFileInTheCountTheDeviceOpenedWith)
             continue;
         }
         EXPECT_NEAR(peak, level * FullScale, 0.02 * level * FullScale) << "channel " << channel;
-        EXPECT_NEAR(double(lastSound + 1 - firstSound), double(Rate), 0.02 * Rate) << "channel " << channel << ": the tone's length";
+        EXPECT_NEAR(double(lastSound + 1 - firstSound), double(Rate), 0.02 * Rate)
+            << "channel " << channel << ": the tone's length";
     }
 }
 

@@ -102,8 +102,7 @@ TEST_P(RowPadding, RepeatsEachRowsLastPixelButNeverThePlanesLastByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Planes, RowPadding,
-                         testing::Values(PaddingCase{720, 736, 4}, PaddingCase{360, 368, 2},
-                                         PaddingCase{735, 736, 2}));
+                         testing::Values(PaddingCase{720, 736, 4}, PaddingCase{360, 368, 2}, PaddingCase{735, 736, 2}));
 
 TEST(RowPadding, LeavesAPlaneWithoutPaddingAlone)
 {

@@ -22,17 +22,31 @@ protected:
     }
     test::Waiter<bool> waitUntilEmpty()
     {
-        return test::Waiter<bool>([this] { ring.waitUntilEmpty(queue); return true; }, [this] { unblock(); });
+        return test::Waiter<bool>(
+            [this] {
+                ring.waitUntilEmpty(queue);
+                return true;
+            },
+            [this] { unblock(); });
     }
     // Waits far longer than any test's deadline.
     test::Waiter<bool> waitForSlot()
     {
-        return test::Waiter<bool>([this] { ring.waitForSlot(queue, 3600.0); return true; }, [this] { unblock(); });
+        return test::Waiter<bool>(
+            [this] {
+                ring.waitForSlot(queue, 3600.0);
+                return true;
+            },
+            [this] { unblock(); });
     }
     test::Waiter<bool> waitUnlessAborted()
     {
-        return test::Waiter<bool>([this] { ring.waitUnlessAborted(queue, 3600.0); return true; },
-                                  [this] { unblock(); });
+        return test::Waiter<bool>(
+            [this] {
+                ring.waitUnlessAborted(queue, 3600.0);
+                return true;
+            },
+            [this] { unblock(); });
     }
     void unblock()
     {

@@ -93,15 +93,15 @@ TEST_P(OpeningMedia, ChoosesTheStreamsAndTheDisplay)
 
 INSTANTIATE_TEST_SUITE_P(
     InputOpening, OpeningMedia,
-    testing::Values(
-        OpeningCase{"h264_aac.mp4", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video},
-        OpeningCase{"video_audio_subs.mkv", true, true, true, false, DisplayMode::Pictures, SyncMaster::Video},
-        OpeningCase{"audio_subs.mkv", false, true, true, false, DisplayMode::Waveform, SyncMaster::Audio},
-        OpeningCase{"audio_only.mp3", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
-        OpeningCase{"audio_only.wav", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
-        OpeningCase{"audio_cover.mp3", true, true, false, true, DisplayMode::Pictures, SyncMaster::Audio},
-        OpeningCase{"video_only.mp4", true, false, false, false, DisplayMode::Pictures, SyncMaster::Video},
-        OpeningCase{"size_change.ts", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video}),
+    testing::Values(OpeningCase{"h264_aac.mp4", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video},
+                    OpeningCase{"video_audio_subs.mkv", true, true, true, false, DisplayMode::Pictures,
+                                SyncMaster::Video},
+                    OpeningCase{"audio_subs.mkv", false, true, true, false, DisplayMode::Waveform, SyncMaster::Audio},
+                    OpeningCase{"audio_only.mp3", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
+                    OpeningCase{"audio_only.wav", false, true, false, false, DisplayMode::Waveform, SyncMaster::Audio},
+                    OpeningCase{"audio_cover.mp3", true, true, false, true, DisplayMode::Pictures, SyncMaster::Audio},
+                    OpeningCase{"video_only.mp4", true, false, false, false, DisplayMode::Pictures, SyncMaster::Video},
+                    OpeningCase{"size_change.ts", true, true, false, false, DisplayMode::Pictures, SyncMaster::Video}),
     caseName<OpeningCase>);
 
 struct ProbingCase {
@@ -139,9 +139,8 @@ TEST_P(ProbingOnlyWhereNeeded, StartAndDurationAsProbingFindsThem)
 INSTANTIATE_TEST_SUITE_P(InputOpening, ProbingOnlyWhereNeeded,
                          testing::Values(ProbingCase{"h264_aac.mp4", false}, ProbingCase{"video_only.mp4", false},
                                          ProbingCase{"one_fps.mp4", false}, ProbingCase{"long_clip.mp4", false},
-                                         ProbingCase{"video_audio_subs.mkv", true},
-                                         ProbingCase{"size_change.ts", true}, ProbingCase{"late_start.mpg", true},
-                                         ProbingCase{"raw.h264", true}),
+                                         ProbingCase{"video_audio_subs.mkv", true}, ProbingCase{"size_change.ts", true},
+                                         ProbingCase{"late_start.mpg", true}, ProbingCase{"raw.h264", true}),
                          caseName<ProbingCase>);
 
 TEST(InputOpening, WaveformAskedForStaysForAFileWithVideo)
@@ -179,8 +178,8 @@ bool isQueued(const PlaybackState& state, const AVPacket& packet)
 {
     const int index = packet.stream_index;
     const bool cover = isCoverPicture(state.video.stream);
-    return index == state.audioStreamIndex || index == state.subtitleStreamIndex
-           || (index == state.videoStreamIndex && !cover);
+    return index == state.audioStreamIndex || index == state.subtitleStreamIndex ||
+           (index == state.videoStreamIndex && !cover);
 }
 
 int packetsLeftToRead(PlaybackState& state)
@@ -221,8 +220,8 @@ TEST_P(FirstPackets, AreQueuedAndTheReaderGoesOnAfterThem)
     readFirstPackets(*state);
 
     EXPECT_EQ(queuedPackets(c.videoShown ? state->videoQueue : state->audioQueue), 1);
-    const int readAhead =
-        queuedPackets(state->videoQueue) + queuedPackets(state->audioQueue) + queuedPackets(state->subtitleQueue);
+    const int readAhead = queuedPackets(state->videoQueue) + queuedPackets(state->audioQueue) +
+                          queuedPackets(state->subtitleQueue);
     EXPECT_EQ(readAhead + packetsLeftToRead(*state), allPackets);
     PlaybackState::close(state);
 }

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
-#include <vector>
-#include <ostream>
-#include <string>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace movira {
 namespace {
@@ -88,21 +88,21 @@ TEST_P(FailedOpening, LeavesNothingOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     InputOpening, FailedOpening,
-    testing::Values(
-        FailedOpenCase{"MissingFile", "no-such-file.mp4", nullptr, nothingLogged},
-        FailedOpenCase{"EmptyFile", "empty.mp4", [](const std::string& path) { test::writeBytes(path, ""); },
-                       nothingLogged},
-        FailedOpenCase{"Noise", "random.bin", writeNoise, nothingLogged},
-        FailedOpenCase{"NeitherAudioNorVideo", "only subtitles.srt", test::writeSubRip,
-                       [](const std::string& path) {
-                           return std::vector<LoggedMessage>{{AV_LOG_FATAL, openFailure(path)}};
-                       }},
-        FailedOpenCase{"StreamWithoutADecoderCountsAsAbsent", "unknown-codec.wav",
-                       [](const std::string& path) { test::writeWav(path, 0x7e57); },
-                       [](const std::string& path) {
-                           return std::vector<LoggedMessage>{{AV_LOG_WARNING, "No codec could be found with id 0\n"},
-                                                             {AV_LOG_FATAL, openFailure(path)}};
-                       }}),
+    testing::Values(FailedOpenCase{"MissingFile", "no-such-file.mp4", nullptr, nothingLogged},
+                    FailedOpenCase{"EmptyFile", "empty.mp4",
+                                   [](const std::string& path) { test::writeBytes(path, ""); }, nothingLogged},
+                    FailedOpenCase{"Noise", "random.bin", writeNoise, nothingLogged},
+                    FailedOpenCase{"NeitherAudioNorVideo", "only subtitles.srt", test::writeSubRip,
+                                   [](const std::string& path) {
+                                       return std::vector<LoggedMessage>{{AV_LOG_FATAL, openFailure(path)}};
+                                   }},
+                    FailedOpenCase{"StreamWithoutADecoderCountsAsAbsent", "unknown-codec.wav",
+                                   [](const std::string& path) { test::writeWav(path, 0x7e57); },
+                                   [](const std::string& path) {
+                                       return std::vector<LoggedMessage>{{AV_LOG_WARNING,
+                                                                          "No codec could be found with id 0\n"},
+                                                                         {AV_LOG_FATAL, openFailure(path)}};
+                                   }}),
     [](const testing::TestParamInfo<FailedOpenCase>& tested) { return tested.param.name; });
 
 TEST_F(InputOpening, AudioFileOpensItsDecoderAndStartsItsQueue)
@@ -150,9 +150,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        const bool bound = socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0
-                           && (type != SOCK_STREAM || ::listen(socket_, 4) == 0)
-                           && ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        const bool bound = socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                           (type != SOCK_STREAM || ::listen(socket_, 4) == 0) &&
+                           ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
         EXPECT_TRUE(bound) << "cannot listen on the loopback interface";
         port_ = ntohs(address.sin_port);
     }

@@ -61,7 +61,8 @@ std::vector<Sample> samples()
 std::string sampleName(const testing::TestParamInfo<Sample>& info)
 {
     std::string name = info.param.file + (info.param.damage.empty() ? "_intact" : "_" + info.param.damage);
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -32,8 +32,8 @@ bool writeCopy(const std::string& path, const Copy& copy)
     if (avformat_open_input(&in, source.c_str(), nullptr, nullptr) < 0)
         return false;
     AVFormatContext* out = nullptr;
-    bool ok = avformat_find_stream_info(in, nullptr) >= 0
-              && avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) >= 0;
+    bool ok = avformat_find_stream_info(in, nullptr) >= 0 &&
+              avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()) >= 0;
     for (unsigned i = 0; ok && i < in->nb_streams; ++i) {
         AVStream* stream = avformat_new_stream(out, nullptr);
         ok = stream && avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar) >= 0;
@@ -56,7 +56,8 @@ bool writeCopy(const std::string& path, const Copy& copy)
             zeroed = true;
         }
         av_packet_rescale_ts(packet, from->time_base, to->time_base);
-        const int64_t shift = av_rescale_q(std::llround(copy.startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, to->time_base);
+        const int64_t shift = av_rescale_q(std::llround(copy.startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q,
+                                           to->time_base);
         if (packet->pts != AV_NOPTS_VALUE)
             packet->pts += shift;
         if (packet->dts != AV_NOPTS_VALUE)

@@ -1,5 +1,5 @@
-#include "engine/integrity/integrity_pass.h"
 #include "engine/integrity/integrity_verdict.h"
+#include "engine/integrity/integrity_pass.h"
 
 #include <gtest/gtest.h>
 

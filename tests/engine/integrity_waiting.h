@@ -21,9 +21,8 @@ inline IntegrityReport finalIntegrityReport(const std::string& path)
         changed.notify_all();
     });
     std::unique_lock lock(mutex);
-    const bool done = changed.wait_for(lock, std::chrono::seconds(40), [&] {
-        return scan.report().stage == IntegrityStage::Final;
-    });
+    const bool done = changed.wait_for(lock, std::chrono::seconds(40),
+                                       [&] { return scan.report().stage == IntegrityStage::Final; });
     EXPECT_TRUE(done) << "no final verdict for " << path;
     return scan.report();
 }

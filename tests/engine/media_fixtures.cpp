@@ -38,7 +38,8 @@ ScratchFolder::~ScratchFolder()
 namespace {
 
 // A WAV file of 16-bit samples at 48 kHz, interleaved.
-void writeWavSamples(const std::string& path, uint16_t formatTag, uint32_t channels, const std::vector<int16_t>& samples)
+void writeWavSamples(const std::string& path, uint16_t formatTag, uint32_t channels,
+                     const std::vector<int16_t>& samples)
 {
     constexpr uint32_t Rate = 48000, BytesPerSample = 2;
     const auto dataSize = static_cast<uint32_t>(samples.size() * BytesPerSample);

@@ -1,5 +1,5 @@
-#include "engine/core/av_handles.h"
 #include "engine/core/packet_fifo.h"
+#include "engine/core/av_handles.h"
 #include "tests/engine/waiting.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +127,8 @@ TEST(PacketFifo, ByteSizeIsTheChargedSumOfWhatIsQueued)
             take(fifo);
             queued.erase(queued.begin(), queued.begin() + 2);
         }
-        const int expected =
-            std::accumulate(queued.begin(), queued.end(), 0, [](int sum, int s) { return sum + s + PacketChargeBytes; });
+        const int expected = std::accumulate(queued.begin(), queued.end(), 0,
+                                             [](int sum, int s) { return sum + s + PacketChargeBytes; });
         EXPECT_EQ(fifo.byteSize(), expected);
         EXPECT_EQ(fifo.packetCount(), static_cast<int>(queued.size()));
     }

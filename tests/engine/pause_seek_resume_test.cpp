@@ -72,8 +72,8 @@ protected:
             ASSERT_TRUE(waitUntil(
                 [&] {
                     const PlaybackReadings now = player_.readings();
-                    return now.videoClockSerial == now.videoQueueSerial
-                           && now.videoClockPts - now.startTime >= target - 1;
+                    return now.videoClockSerial == now.videoQueueSerial &&
+                           now.videoClockPts - now.startTime >= target - 1;
                 },
                 StepTimeout))
                 << "no picture of the sought position was shown";
@@ -145,11 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"PauseSeekResumeAtOnce", "h264_aac.mp4", 3, {Pause, SeekToTarget, Resume}},
         Sequence{"SeekPauseResume", "h264_aac.mp4", 3, {SeekToTarget, Pause, Resume}},
         Sequence{"PauseResumeSeek", "h264_aac.mp4", 3, {Pause, Resume, SeekToTarget}},
-        Sequence{"PauseTwoSeeksResume", "h264_aac.mp4", 3, {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, WaitForStep, Resume}},
+        Sequence{"PauseTwoSeeksResume",
+                 "h264_aac.mp4",
+                 3,
+                 {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, WaitForStep, Resume}},
         Sequence{"PauseSeekPauseResume", "h264_aac.mp4", 3, {Pause, SeekToTarget, Pause, Resume}},
         // Without moving pictures there is no step to wait for.
         Sequence{"SongPauseSeekResume", "long_cover.mp3", 60, {Pause, SeekToTarget, Resume}},
-        Sequence{"SongPauseTwoSeeksResume", "long_cover.mp3", 60, {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, Resume}},
+        Sequence{"SongPauseTwoSeeksResume",
+                 "long_cover.mp3",
+                 60,
+                 {Pause, SeekToOne, WaitForSeekTaken, SeekToTarget, Resume}},
         Sequence{"SongSeekPauseResume", "long_cover.mp3", 60, {SeekToTarget, Pause, Resume}}),
     [](const ::testing::TestParamInfo<Sequence>& tested) { return tested.param.name; });
 

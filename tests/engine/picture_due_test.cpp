@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(PictureDue, PictureLateness,
                                          LatenessCase{"LessThanHalfADuration", 0.019, 0, false},
                                          LatenessCase{"MoreThanHalfADuration", 0.021, 1, false},
                                          LatenessCase{"PastTheResyncThreshold", ResyncThreshold + 0.01, 1, true}),
-                         [](const testing::TestParamInfo<LatenessCase>& tested) { return std::string(tested.param.name); });
+                         [](const testing::TestParamInfo<LatenessCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 }  // namespace
 }  // namespace movira

@@ -29,8 +29,7 @@ TEST_P(PictureRefill, LeavesEnoughPicturesForTheSlowestPacket)
 
 INSTANTIATE_TEST_SUITE_P(
     PictureRefill, PictureRefill,
-    testing::Values(RefillCase{"NothingDecodedYet", 0.0, Duration, 1},
-                    RefillCase{"FastPictures", 0.006, Duration, 2},
+    testing::Values(RefillCase{"NothingDecodedYet", 0.0, Duration, 1}, RefillCase{"FastPictures", 0.006, Duration, 2},
                     RefillCase{"AFullHdKeyFrame", 0.115, Duration, 4},
                     RefillCase{"ExactlyTwoDurations", 2 * Duration, Duration, 3},
                     RefillCase{"AKeyFrameLongerThanTheRingCovers", 0.35, Duration, PictureRingLimit - 1},
@@ -55,16 +54,17 @@ TEST_P(LoopFilterSkip, LeavesOutOnlyWhatTheShrinkHides)
     EXPECT_EQ(loopFilterSkip(c.shownHeight, c.pictureHeight), c.skipped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LoopFilterSkip, LoopFilterSkip,
-    testing::Values(LoopFilterCase{"FullHdInTheVideoArea", 334, 1080, AVDISCARD_NONREF},
-                    LoopFilterCase{"UltraHdInTheVideoArea", 334, 2160, AVDISCARD_NONREF},
-                    LoopFilterCase{"ExactlyAThird", 360, 1080, AVDISCARD_NONREF},
-                    LoopFilterCase{"JustOverAThird", 361, 1080, AVDISCARD_DEFAULT},
-                    LoopFilterCase{"HdInTheVideoArea", 334, 720, AVDISCARD_DEFAULT},
-                    LoopFilterCase{"Enlarged", 720, 480, AVDISCARD_DEFAULT},
-                    LoopFilterCase{"NothingShownYet", 0, 1080, AVDISCARD_DEFAULT}),
-    [](const testing::TestParamInfo<LoopFilterCase>& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(LoopFilterSkip, LoopFilterSkip,
+                         testing::Values(LoopFilterCase{"FullHdInTheVideoArea", 334, 1080, AVDISCARD_NONREF},
+                                         LoopFilterCase{"UltraHdInTheVideoArea", 334, 2160, AVDISCARD_NONREF},
+                                         LoopFilterCase{"ExactlyAThird", 360, 1080, AVDISCARD_NONREF},
+                                         LoopFilterCase{"JustOverAThird", 361, 1080, AVDISCARD_DEFAULT},
+                                         LoopFilterCase{"HdInTheVideoArea", 334, 720, AVDISCARD_DEFAULT},
+                                         LoopFilterCase{"Enlarged", 720, 480, AVDISCARD_DEFAULT},
+                                         LoopFilterCase{"NothingShownYet", 0, 1080, AVDISCARD_DEFAULT}),
+                         [](const testing::TestParamInfo<LoopFilterCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
 
 }  // namespace
 }  // namespace movira

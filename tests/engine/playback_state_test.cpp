@@ -1,5 +1,5 @@
-#include "engine/core/av_handles.h"
 #include "engine/core/playback_state.h"
+#include "engine/core/av_handles.h"
 
 #include <gtest/gtest.h>
 

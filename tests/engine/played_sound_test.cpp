@@ -113,11 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
     GeneratedMedia, PlayedSound,
     ::testing::Values(
         SoundCase{"MonoAtItsOwnRate", "tone_mono_44k.mp3", nullptr, 1, 44100, {ToneAmplitude}},
-        SoundCase{"MonoOnBothSidesOfAStereoDevice", "tone_mono_44k.mp3", "2", 2, 44100,
-                  {ToneAmplitude * CentreGain, ToneAmplitude * CentreGain}},
+        SoundCase{"MonoOnBothSidesOfAStereoDevice",
+                  "tone_mono_44k.mp3",
+                  "2",
+                  2,
+                  44100,
+                  {ToneAmplitude * CentreGain, ToneAmplitude* CentreGain}},
         SoundCase{"SurroundKeepsItsCentreChannel", "tone_5_1.wav", nullptr, 6, 48000, {0, 0, ToneAmplitude, 0, 0, 0}},
-        SoundCase{"SurroundDownmixedToStereo", "tone_5_1.wav", "2", 2, 48000,
-                  {ToneAmplitude * CentreGain * SurroundNormalisation, ToneAmplitude * CentreGain * SurroundNormalisation}}),
+        SoundCase{"SurroundDownmixedToStereo",
+                  "tone_5_1.wav",
+                  "2",
+                  2,
+                  48000,
+                  {ToneAmplitude * CentreGain * SurroundNormalisation,
+                   ToneAmplitude* CentreGain* SurroundNormalisation}}),
     [](const ::testing::TestParamInfo<SoundCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -35,8 +35,7 @@ std::vector<Report> ReportLog::reports() const
 bool ReportLog::waitFor(const std::function<bool(const Report&)>& predicate, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    return condition_.wait_for(lock, timeout,
-                               [&] { return std::any_of(reports_.begin(), reports_.end(), predicate); });
+    return condition_.wait_for(lock, timeout, [&] { return std::any_of(reports_.begin(), reports_.end(), predicate); });
 }
 
 bool ReportLog::waitForEnd(double duration, std::chrono::milliseconds timeout)
@@ -51,8 +50,7 @@ void ReportLog::clear()
     reports_.clear();
 }
 
-PlayerTest::PlayerTest()
-    : diskAudioFile_("/tmp/movira-disk-audio-" + std::to_string(getpid()) + ".raw")
+PlayerTest::PlayerTest() : diskAudioFile_("/tmp/movira-disk-audio-" + std::to_string(getpid()) + ".raw")
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);

@@ -65,15 +65,15 @@ TEST_P(Skip, LandsInsideTheFileFromWhereItStarts)
     PlaybackState::close(state);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GeneratedMedia, Skip,
-    testing::Values(SkipCase{"BackPastTheStart", "h264_aac.mp4", 2.0, true, -30.0, 0.0},
-                    SkipCase{"BackPastALateStart", "late_start.ts", 2.0, true, -30.0, 0.0},
-                    SkipCase{"BackPastALateStartFromTheLastTarget", "late_start.ts", 1.0, false, -30.0, 0.0},
-                    SkipCase{"BackInsideALateStart", "late_start.ts", 3.5, true, -2.0, 1.5},
-                    SkipCase{"ForwardFromTheLastTarget", "late_start.ts", 1.0, false, 2.0, 3.0},
-                    SkipCase{"ForwardPastTheEnd", "h264_aac.mp4", 2.0, true, 30.0, 32.0}),
-    [](const testing::TestParamInfo<SkipCase>& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(GeneratedMedia, Skip,
+                         testing::Values(SkipCase{"BackPastTheStart", "h264_aac.mp4", 2.0, true, -30.0, 0.0},
+                                         SkipCase{"BackPastALateStart", "late_start.ts", 2.0, true, -30.0, 0.0},
+                                         SkipCase{"BackPastALateStartFromTheLastTarget", "late_start.ts", 1.0, false,
+                                                  -30.0, 0.0},
+                                         SkipCase{"BackInsideALateStart", "late_start.ts", 3.5, true, -2.0, 1.5},
+                                         SkipCase{"ForwardFromTheLastTarget", "late_start.ts", 1.0, false, 2.0, 3.0},
+                                         SkipCase{"ForwardPastTheEnd", "h264_aac.mp4", 2.0, true, 30.0, 32.0}),
+                         [](const testing::TestParamInfo<SkipCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace movira

@@ -1,5 +1,5 @@
-#include "engine/core/av_handles.h"
 #include "engine/demux/stated_streams.h"
+#include "engine/core/av_handles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,18 @@ struct StreamShape {
     int height = 0;
     int sampleRate = 0;
     int channels = 0;
-    int64_t start = 0;  // in 1/1000 s
+    int64_t start = 0;                  // in 1/1000 s
     int64_t duration = AV_NOPTS_VALUE;  // in 1/1000 s
 };
 
-StreamShape video() { return {AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, 1920, 1080}; }
-StreamShape audio() { return {AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, 0, 0, 48000, 2}; }
+StreamShape video()
+{
+    return {AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H264, 1920, 1080};
+}
+StreamShape audio()
+{
+    return {AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, 0, 0, 48000, 2};
+}
 
 FormatContextPtr inputOf(const std::vector<StreamShape>& shapes, int64_t duration = 5 * AV_TIME_BASE)
 {
@@ -72,19 +78,31 @@ StreamShape with(StreamShape shape, const std::function<void(StreamShape&)>& cha
 INSTANTIATE_TEST_SUITE_P(
     StatedStreams, HeadersStateStreams,
     testing::Values(
-        HeaderCase{"VideoAndAudio", [] { return inputOf({video(), audio()}); }, true},
+        HeaderCase{"VideoAndAudio",
+                   [] {
+                       return inputOf({video(), audio()});
+                   },
+                   true},
         HeaderCase{"AudioAlone", [] { return inputOf({audio()}); }, true},
         HeaderCase{"WithAStatedSubtitle",
-                   [] { return inputOf({video(), audio(), {AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_MOV_TEXT}}); }, true},
+                   [] {
+                       return inputOf({video(), audio(), {AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_MOV_TEXT}});
+                   },
+                   true},
         HeaderCase{"AnUnknownDataTrackBeside",
-                   [] { return inputOf({video(), {AVMEDIA_TYPE_DATA, AV_CODEC_ID_NONE, 0, 0, 0, 0, AV_NOPTS_VALUE}}); },
+                   [] {
+                       return inputOf({video(), {AVMEDIA_TYPE_DATA, AV_CODEC_ID_NONE, 0, 0, 0, 0, AV_NOPTS_VALUE}});
+                   },
                    true},
         HeaderCase{"NoStreams", [] { return inputOf({}); }, false},
-        HeaderCase{"OnlyASubtitle", [] { return inputOf({{AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_MOV_TEXT}}); }, false},
+        HeaderCase{"OnlyASubtitle",
+                   [] {
+                       return inputOf({{AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_MOV_TEXT}});
+                   },
+                   false},
         HeaderCase{"NoDuration", [] { return inputOf({video()}, AV_NOPTS_VALUE); }, false},
         HeaderCase{"NoPictureSize", [] { return inputOf({with(video(), [](auto& s) { s.height = 0; })}); }, false},
-        HeaderCase{"NoSampleRate", [] { return inputOf({with(audio(), [](auto& s) { s.sampleRate = 0; })}); },
-                   false},
+        HeaderCase{"NoSampleRate", [] { return inputOf({with(audio(), [](auto& s) { s.sampleRate = 0; })}); }, false},
         HeaderCase{"NoChannels", [] { return inputOf({with(audio(), [](auto& s) { s.channels = 0; })}); }, false},
         // Spectral band replication or parametric stereo may double what the decoder gives.
         HeaderCase{"AacAtHalfRate", [] { return inputOf({with(audio(), [](auto& s) { s.sampleRate = 24000; })}); },
@@ -99,11 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                        })});
                    },
                    true},
-        HeaderCase{"NoCodec",
-                   [] { return inputOf({with(video(), [](auto& s) { s.codec = AV_CODEC_ID_NONE; })}); }, false},
-        HeaderCase{"NoStart",
-                   [] { return inputOf({with(video(), [](auto& s) { s.start = AV_NOPTS_VALUE; })}); }, false},
-        HeaderCase{"TwoVideoStreams", [] { return inputOf({video(), video(), audio()}); }, false},
+        HeaderCase{"NoCodec", [] { return inputOf({with(video(), [](auto& s) { s.codec = AV_CODEC_ID_NONE; })}); },
+                   false},
+        HeaderCase{"NoStart", [] { return inputOf({with(video(), [](auto& s) { s.start = AV_NOPTS_VALUE; })}); },
+                   false},
+        HeaderCase{"TwoVideoStreams",
+                   [] {
+                       return inputOf({video(), video(), audio()});
+                   },
+                   false},
         HeaderCase{"StreamsFoundWhileReading",
                    [] {
                        FormatContextPtr input = inputOf({video(), audio()});
@@ -115,8 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StatedStreams, TimingsStartAtTheEarliestStreamAndReachTheLatestEnd)
 {
-    FormatContextPtr input = inputOf({with(video(), [](auto& s) { s.start = 200; s.duration = 4000; }),
-                                      with(audio(), [](auto& s) { s.start = 100; s.duration = 5500; })},
+    FormatContextPtr input = inputOf({with(video(),
+                                           [](auto& s) {
+                                               s.start = 200;
+                                               s.duration = 4000;
+                                           }),
+                                      with(audio(),
+                                           [](auto& s) {
+                                               s.start = 100;
+                                               s.duration = 5500;
+                                           })},
                                      5 * AV_TIME_BASE);
 
     takeTimingsFromStreams(*input);

@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Bt601, PaletteConversion,
 // A picture of three planes filled with one value each, and a one-colour rectangle.
 struct Canvas {
     Canvas(int w, int h, uint8_t y, uint8_t uv)
-        : width(w), height(h), luma(size_t(w * h), y), cb(size_t(w / 2 * (h / 2)), uv),
-          cr(size_t(w / 2 * (h / 2)), uv)
+        : width(w), height(h), luma(size_t(w * h), y), cb(size_t(w / 2 * (h / 2)), uv), cr(size_t(w / 2 * (h / 2)), uv)
     {
     }
     PicturePlanes planes() { return {{luma.data(), width}, {cb.data(), width / 2}, {cr.data(), width / 2}}; }
@@ -103,11 +102,11 @@ TEST(BlendSubtitleRect, WeighsChromaByThePixelsInEachBlock)
     Canvas canvas(8, 8, 16, 100);
     FilledRect sub(1, 1, 3, 3, yuva(255, 16, 200, 200));
     blendSubtitleRect(canvas.planes(), sub.rect, canvas.width, canvas.height);
-    EXPECT_EQ(canvas.cbAt(0, 0), (100 * 1 * (255 - 63) + 200 * 63) / 255);        // k = 1
-    EXPECT_EQ(canvas.cbAt(1, 0), (100 * 2 * (255 - 127) + 400 * 127) / 510);       // k = 2, row
-    EXPECT_EQ(canvas.cbAt(0, 1), (100 * 2 * (255 - 127) + 400 * 127) / 510);       // k = 2, column
-    EXPECT_EQ(canvas.cbAt(1, 1), 200);                                             // k = 4
-    EXPECT_EQ(canvas.cbAt(2, 2), 100);                                             // untouched
+    EXPECT_EQ(canvas.cbAt(0, 0), (100 * 1 * (255 - 63) + 200 * 63) / 255);    // k = 1
+    EXPECT_EQ(canvas.cbAt(1, 0), (100 * 2 * (255 - 127) + 400 * 127) / 510);  // k = 2, row
+    EXPECT_EQ(canvas.cbAt(0, 1), (100 * 2 * (255 - 127) + 400 * 127) / 510);  // k = 2, column
+    EXPECT_EQ(canvas.cbAt(1, 1), 200);                                        // k = 4
+    EXPECT_EQ(canvas.cbAt(2, 2), 100);                                        // untouched
 }
 
 TEST(ConvertSubtitlePalette, RewritesEveryColourOfEveryRectangle)

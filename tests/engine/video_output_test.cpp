@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>

@@ -30,7 +30,8 @@ int pictureNumber(const SDL_Overlay& overlay)
 // Cb and Cr at a pixel of a YV12 overlay, whose planes are Y, Cr, Cb.
 std::pair<int, int> chromaAt(const SDL_Overlay& overlay, int x, int y)
 {
-    return {overlay.pixels[2][(y / 2) * overlay.pitches[2] + x / 2], overlay.pixels[1][(y / 2) * overlay.pitches[1] + x / 2]};
+    return {overlay.pixels[2][(y / 2) * overlay.pitches[2] + x / 2],
+            overlay.pixels[1][(y / 2) * overlay.pitches[1] + x / 2]};
 }
 
 SDL_Color colourAt(SDL_Surface* surface, int x, int y)
@@ -118,7 +119,8 @@ void VideoPlayback::recordShownPicture()
     // The bar may run off the right edge.
     const int barMiddle = bar.left + std::min(bar.width, overlay.w - bar.left) / 2;
     std::tie(picture.barBlue, picture.barRed) = chromaAt(overlay, barMiddle, row);
-    std::tie(picture.besideBlue, picture.besideRed) = chromaAt(overlay, (bar.left + bar.width + overlay.w / 4) % overlay.w, row);
+    std::tie(picture.besideBlue, picture.besideRed) = chromaAt(overlay,
+                                                               (bar.left + bar.width + overlay.w / 4) % overlay.w, row);
     shown_.push_back(picture);
     ++shownCount_;
 }

@@ -18,8 +18,8 @@ namespace movira::test {
 
 // What the kernel says a thread of this process is doing.
 struct ThreadActivity {
-    char state = '?';    // 'R' running, 'S' asleep, ...
-    long syscall = -1;   // the system call it sleeps in, -1 when running or unknown
+    char state = '?';                 // 'R' running, 'S' asleep, ...
+    long syscall = -1;                // the system call it sleeps in, -1 when running or unknown
     unsigned long arguments[6] = {};  // that call's arguments
 };
 
@@ -105,8 +105,7 @@ template <typename Result>
 class Waiter {
 public:
     Waiter(std::function<Result()> call, std::function<void()> unblock)
-        : unblock_(std::move(unblock)),
-          future_(std::async(std::launch::async, [this, call = std::move(call)] {
+        : unblock_(std::move(unblock)), future_(std::async(std::launch::async, [this, call = std::move(call)] {
               thread_ = static_cast<pid_t>(::syscall(SYS_gettid));
               return call();
           }))

@@ -56,9 +56,9 @@ TEST_P(WaveDelay, CountsUnplayedFramesPlusTwoWidths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaveDelay,
-                         testing::Values(DelayCase{4096, 2, 0, 5'000'000, 1024 + 800},          // no callback yet
+                         testing::Values(DelayCase{4096, 2, 0, 5'000'000, 1024 + 800},  // no callback yet
                                          DelayCase{4096, 2, 1'000'000, 1'010'000, 1024 - 480 + 800},
-                                         DelayCase{4096, 2, 1'000'000, 2'000'000, 400},           // at least a width
+                                         DelayCase{4096, 2, 1'000'000, 2'000'000, 400},  // at least a width
                                          DelayCase{4096, 1, 0, 0, 2048 + 800}));
 
 TEST(FindWaveStart, WithoutAZeroCrossingStaysAtTheDelayedPosition)
@@ -101,10 +101,7 @@ protected:
     }
     void TearDown() override { SDL_Quit(); }
 
-    Uint32 pixel(int x, int y) const
-    {
-        return static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
-    }
+    Uint32 pixel(int x, int y) const { return static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x]; }
 
     SDL_Surface* surface = nullptr;
 };

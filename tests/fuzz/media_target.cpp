@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/core/av_handles.h"
-#include "engine/demux/input_opening.h"
 #include "engine/core/playback_state.h"
+#include "engine/demux/input_opening.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 namespace movira::fuzz {
@@ -36,9 +36,9 @@ std::int64_t seekMemory(void* opaque, std::int64_t offset, int whence)
     auto* file = static_cast<MemoryFile*>(opaque);
     if (whence & AVSEEK_SIZE)
         return file->size;
-    const std::int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR ? file->position
+    const std::int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR   ? file->position
                               : (whence & ~AVSEEK_FORCE) == SEEK_END ? file->size
-                                                                      : 0;
+                                                                     : 0;
     if (offset > file->size - base || base + offset < 0)
         return AVERROR(EINVAL);
     file->position = base + offset;
@@ -91,8 +91,8 @@ void decode(AVCodecContext* codec, const AVPacket* packet, AVFrame* frame)
     if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         AVSubtitle subtitle;
         int gotSubtitle = 0;
-        if (packet && avcodec_decode_subtitle2(codec, &subtitle, &gotSubtitle, const_cast<AVPacket*>(packet)) >= 0
-            && gotSubtitle)
+        if (packet && avcodec_decode_subtitle2(codec, &subtitle, &gotSubtitle, const_cast<AVPacket*>(packet)) >= 0 &&
+            gotSubtitle)
             avsubtitle_free(&subtitle);
         return;
     }

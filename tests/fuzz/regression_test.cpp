@@ -22,7 +22,10 @@ struct KeptInput {
     std::filesystem::path path;
 };
 
-void PrintTo(const KeptInput& input, std::ostream* out) { *out << input.folder << "/" << input.path.filename().string(); }
+void PrintTo(const KeptInput& input, std::ostream* out)
+{
+    *out << input.folder << "/" << input.path.filename().string();
+}
 
 Target targetOf(const std::string& folder)
 {

@@ -2,7 +2,6 @@
 
 #include "platform/executable_resources.h"
 
-
 #include <fstream>
 #include <iterator>
 #include <vector>

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         auto posted = decodePostedMessage(event);
         if (!posted)
             continue;
-        std::printf("%u %ld %ld\n", posted->message, static_cast<long>(posted->wParam), static_cast<long>(posted->lParam));
+        std::printf("%u %ld %ld\n", posted->message, static_cast<long>(posted->wParam),
+                    static_cast<long>(posted->lParam));
         std::fflush(stdout);
         if (posted->message == WM_CLOSE)
             return 0;

@@ -9,7 +9,8 @@ int main(int argc, char** argv)
     if (argc != 5)
         return 2;
     bool posted = movira::platform::postMessage(std::strtoul(argv[1], nullptr, 10),
-                                                static_cast<movira::platform::MessageId>(std::strtoul(argv[2], nullptr, 10)),
+                                                static_cast<movira::platform::MessageId>(
+                                                    std::strtoul(argv[2], nullptr, 10)),
                                                 std::strtol(argv[3], nullptr, 10), std::strtol(argv[4], nullptr, 10));
     return posted ? 0 : 1;
 }

@@ -9,9 +9,9 @@
 #include "tests/platform/process_peer.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,25 +107,30 @@ TEST_P(TextEncoding, RoundTrips)
     EXPECT_EQ(utf8ToUtf16(GetParam().utf8), GetParam().utf16);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextEncoding,
-    ::testing::Values(EncodingCase{"empty", u"", ""}, EncodingCase{"ascii", u"a/b c", "a/b c"},
-                      EncodingCase{"two_bytes", u"ü", "\xC3\xBC"},
-                      EncodingCase{"cjk", u"数据", "\xE6\x95\xB0\xE6\x8D\xAE"},
-                      EncodingCase{"surrogate_pair", u"\U0001F3AC", "\xF0\x9F\x8E\xAC"},
-                      // Bytes that start no valid sequence travel as U+DC80..U+DCFF.
-                      EncodingCase{"latin1", u"caf\xDCE9.mp3", "caf\xE9.mp3"},
-                      // "视频" in GBK: the last two bytes happen to be valid UTF-8 (U+01B5).
-                      EncodingCase{"gbk", u"\xDCCA\xDCD3\u01B5.mp4", "\xCA\xD3\xC6\xB5.mp4"},
-                      EncodingCase{"stray_byte", u"a\xDCFF" u"b", "a\xFF" "b"},
-                      EncodingCase{"overlong_slash", u"\xDCC0\xDCAF", "\xC0\xAF"},
-                      EncodingCase{"encoded_surrogate", u"\xDCED\xDCA0\xDC80", "\xED\xA0\x80"},
-                      EncodingCase{"cut_short", u"\xDCE6\xDC95", "\xE6\x95"}),
-    [](const auto& testCase) { return std::string(testCase.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextEncoding,
+                         ::testing::Values(EncodingCase{"empty", u"", ""}, EncodingCase{"ascii", u"a/b c", "a/b c"},
+                                           EncodingCase{"two_bytes", u"ü", "\xC3\xBC"},
+                                           EncodingCase{"cjk", u"数据", "\xE6\x95\xB0\xE6\x8D\xAE"},
+                                           EncodingCase{"surrogate_pair", u"\U0001F3AC", "\xF0\x9F\x8E\xAC"},
+                                           // Bytes that start no valid sequence travel as U+DC80..U+DCFF.
+                                           EncodingCase{"latin1", u"caf\xDCE9.mp3", "caf\xE9.mp3"},
+                                           // "视频" in GBK: the last two bytes happen to be valid UTF-8 (U+01B5).
+                                           EncodingCase{"gbk", u"\xDCCA\xDCD3\u01B5.mp4", "\xCA\xD3\xC6\xB5.mp4"},
+                                           EncodingCase{"stray_byte",
+                                                        u"a\xDCFF"
+                                                        u"b",
+                                                        "a\xFF"
+                                                        "b"},
+                                           EncodingCase{"overlong_slash", u"\xDCC0\xDCAF", "\xC0\xAF"},
+                                           EncodingCase{"encoded_surrogate", u"\xDCED\xDCA0\xDC80", "\xED\xA0\x80"},
+                                           EncodingCase{"cut_short", u"\xDCE6\xDC95", "\xE6\x95"}),
+                         [](const auto& testCase) { return std::string(testCase.param.what); });
 
 TEST(TextEncodingFaults, LoneSurrogatesThatEscapeNoByteBecomeReplacementCharacters)
 {
-    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"),
+              "\xEF\xBF\xBD"
+              "a");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDC7F))), "\xEF\xBF\xBD");
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xDD00))), "\xEF\xBF\xBD");
@@ -152,7 +157,8 @@ TEST(TextEncodingFaults, EveryByteStringComesBackUnchanged)
     for (const std::string& name : names) {
         const std::u16string wide = utf8ToUtf16(name);
         ASSERT_EQ(utf16ToUtf8(wide), name);
-        const bool valid = std::none_of(wide.begin(), wide.end(), [](char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
+        const bool valid = std::none_of(wide.begin(), wide.end(),
+                                        [](char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
         ASSERT_EQ(utf16ToShownUtf8(wide) == name, valid) << "a valid name is shown as it is";
     }
 }

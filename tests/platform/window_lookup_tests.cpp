@@ -39,20 +39,19 @@ TEST_P(WindowLookup, FindsOnlyExactClassAndTitle)
     EXPECT_NE(found, decoy);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowLookup,
-    ::testing::Values(LookupCase{"exact", HostClass, HostTitle, true},
-                      LookupCase{"other title", HostClass, "Vestorin", false},
-                      LookupCase{"title with a trailing blank", HostClass, HostTitle + " ", false},
-                      LookupCase{"other class", "vestorin", HostTitle, false},
-                      LookupCase{"class as prefix", "Vestori", HostTitle, false}),
-    [](const auto& testCase) {
-        std::string name = testCase.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowLookup,
+                         ::testing::Values(LookupCase{"exact", HostClass, HostTitle, true},
+                                           LookupCase{"other title", HostClass, "Vestorin", false},
+                                           LookupCase{"title with a trailing blank", HostClass, HostTitle + " ", false},
+                                           LookupCase{"other class", "vestorin", HostTitle, false},
+                                           LookupCase{"class as prefix", "Vestori", HostTitle, false}),
+                         [](const auto& testCase) {
+                             std::string name = testCase.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 TEST(WindowLookupTitle, FallsBackToLegacyName)
 {

@@ -212,13 +212,13 @@ TEST_P(MaximizedState, BothDirectionsMakeMaximized)
     EXPECT_EQ(isMaximizedState(window), GetParam().maximized);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, MaximizedState,
-    ::testing::Values(MaximizedCase{{}, false}, MaximizedCase{{"_NET_WM_STATE_MAXIMIZED_VERT"}, false},
-                      MaximizedCase{{"_NET_WM_STATE_MAXIMIZED_HORZ"}, false},
-                      MaximizedCase{{"_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_ABOVE",
-                                     "_NET_WM_STATE_MAXIMIZED_VERT"},
-                                    true}));
+INSTANTIATE_TEST_SUITE_P(States, MaximizedState,
+                         ::testing::Values(MaximizedCase{{}, false},
+                                           MaximizedCase{{"_NET_WM_STATE_MAXIMIZED_VERT"}, false},
+                                           MaximizedCase{{"_NET_WM_STATE_MAXIMIZED_HORZ"}, false},
+                                           MaximizedCase{{"_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                                          "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT"},
+                                                         true}));
 
 TEST(MaximizedState, VanishedWindowIsNotMaximized)
 {
@@ -273,8 +273,8 @@ public:
 private:
     void setCheck(Window on)
     {
-        XChangeProperty(client_.get(), on, XInternAtom(client_.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW,
-                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&check_), 1);
+        XChangeProperty(client_.get(), on, XInternAtom(client_.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&check_), 1);
     }
     ForeignClient& client_;
     Window check_;

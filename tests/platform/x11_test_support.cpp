@@ -17,8 +17,8 @@ Window ForeignClient::createWindow(const std::string& className, const std::stri
         XSetClassHint(dpy, window, &hint);
     }
     if (!title.empty()) {
-        XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False),
-                        8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+        XChangeProperty(dpy, window, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
                         static_cast<int>(title.size()));
     }
     if (map)

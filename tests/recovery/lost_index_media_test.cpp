@@ -73,7 +73,8 @@ Truth truthOf(const LostIndexCase& tested, const test::RecordedStreams& original
 }
 
 // How many of `found` are, in order, packets of `truth` (same size and bytes).
-std::size_t matchingInOrder(const std::vector<test::RecordedPacket>& found, const std::vector<test::RecordedPacket>& truth)
+std::size_t matchingInOrder(const std::vector<test::RecordedPacket>& found,
+                            const std::vector<test::RecordedPacket>& truth)
 {
     std::size_t matched = 0;
     std::size_t next = 0;
@@ -131,8 +132,8 @@ TEST_P(LostIndexPlayback, PlaysWhatTheMediaDataHolds)
     EXPECT_NEAR(double(matchingInOrder(rebuilt.video, truth.video)), double(truth.video.size()),
                 onePercentOf(truth.video.size()));
     EXPECT_EQ(summary.pictureCount, int(rebuilt.video.size()));
-    const std::size_t compared = std::min<std::size_t>({ComparedPictures, original.pictureChecksums.size(),
-                                                         truth.video.size() > 3 ? truth.video.size() - 3 : 0});
+    const std::size_t compared = std::min<std::size_t>(
+        {ComparedPictures, original.pictureChecksums.size(), truth.video.size() > 3 ? truth.video.size() - 3 : 0});
     ASSERT_GE(rebuilt.pictureChecksums.size(), compared);
     for (std::size_t i = 0; i < compared; ++i)
         EXPECT_EQ(rebuilt.pictureChecksums[i], original.pictureChecksums[i]) << "picture " << i;
@@ -146,8 +147,11 @@ TEST_P(LostIndexPlayback, PlaysWhatTheMediaDataHolds)
         EXPECT_NEAR(rebuilt.signChangesPerSecond, 2 * ToneHz, 2 * ToneHz * 0.02);
         if (original.audioCodec == AV_CODEC_ID_AAC) {
             EXPECT_NEAR(double(rebuilt.audio.size()), double(truth.audio.size()), onePercentOf(truth.audio.size()));
-            const std::vector<test::RecordedPacket> first(
-                rebuilt.audio.begin(), rebuilt.audio.begin() + std::min<std::ptrdiff_t>(ComparedSoundPackets, std::ptrdiff_t(rebuilt.audio.size())));
+            const std::vector<test::RecordedPacket> first(rebuilt.audio.begin(),
+                                                          rebuilt.audio.begin() +
+                                                              std::min<std::ptrdiff_t>(ComparedSoundPackets,
+                                                                                       std::ptrdiff_t(
+                                                                                           rebuilt.audio.size())));
             EXPECT_EQ(matchingInOrder(first, truth.audio), first.size());
         }
     }
@@ -177,25 +181,24 @@ constexpr auto Generated = ParameterSource::Generated;
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, LostIndexPlayback,
-    testing::Values(
-        LostIndexCase{"h264_aac.cut30.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h264_aac.cut70.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h264_aac.cut95.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h264_aac.foreign.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h264_inband.cut30.mp4", "h264_inband.mp4", "", InBand, true},
-        LostIndexCase{"h264_inband.cut70.mp4", "h264_inband.mp4", "", InBand, true},
-        LostIndexCase{"h264_inband.cut95.mp4", "h264_inband.mp4", "", InBand, true},
-        LostIndexCase{"h265_aac.cut30.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h265_aac.cut70.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h265_aac.cut95.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
-        LostIndexCase{"h264_pcm.cut30.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
-        LostIndexCase{"h264_pcm.cut70.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
-        LostIndexCase{"h264_pcm.cut95.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
-        // No parameter sets in the data and no reference: generated ones, judged by decoding.
-        LostIndexCase{"h264_gen_320x240.cut70.mp4", "h264_gen_320x240.mp4", "", Generated, false},
-        LostIndexCase{"h264_gen_640x360.cut70.mp4", "h264_gen_640x360.mp4", "", Generated, false},
-        LostIndexCase{"h264_gen_1280x720.cut70.mp4", "h264_gen_1280x720.mp4", "", Generated, false},
-        LostIndexCase{"h264_aac.cut70.mp4", "h264_aac.mp4", "", Generated, true}));
+    testing::Values(LostIndexCase{"h264_aac.cut30.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h264_aac.cut70.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h264_aac.cut95.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h264_aac.foreign.mp4", "h264_aac.mp4", "h264_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h264_inband.cut30.mp4", "h264_inband.mp4", "", InBand, true},
+                    LostIndexCase{"h264_inband.cut70.mp4", "h264_inband.mp4", "", InBand, true},
+                    LostIndexCase{"h264_inband.cut95.mp4", "h264_inband.mp4", "", InBand, true},
+                    LostIndexCase{"h265_aac.cut30.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h265_aac.cut70.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h265_aac.cut95.mp4", "h265_aac.mp4", "h265_aac.reference.mp4", Reference, true},
+                    LostIndexCase{"h264_pcm.cut30.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
+                    LostIndexCase{"h264_pcm.cut70.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
+                    LostIndexCase{"h264_pcm.cut95.mov", "h264_pcm.mov", "h264_pcm.reference.mov", Reference, true},
+                    // No parameter sets in the data and no reference: generated ones, judged by decoding.
+                    LostIndexCase{"h264_gen_320x240.cut70.mp4", "h264_gen_320x240.mp4", "", Generated, false},
+                    LostIndexCase{"h264_gen_640x360.cut70.mp4", "h264_gen_640x360.mp4", "", Generated, false},
+                    LostIndexCase{"h264_gen_1280x720.cut70.mp4", "h264_gen_1280x720.mp4", "", Generated, false},
+                    LostIndexCase{"h264_aac.cut70.mp4", "h264_aac.mp4", "", Generated, true}));
 
 }  // namespace
 }  // namespace movira

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <iterator>
-#include <filesystem>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <string>
 
 namespace movira {
 namespace {
@@ -63,10 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, LostIndexLayoutTest,
     testing::Values(
         LayoutCase{"media data cut, no index", joined({box("ftyp", 16, 8), box("mdat", 1000, 100)}), true, 24, 124},
-        LayoutCase{"media data to the end", joined({box("ftyp", 16, 8), box("free", 8, 0), box("mdat", 0, 50)}), true, 32, 82},
+        LayoutCase{"media data to the end", joined({box("ftyp", 16, 8), box("free", 8, 0), box("mdat", 0, 50)}), true,
+                   32, 82},
         LayoutCase{"whole media data, no index", joined({box("ftyp", 16, 8), box("mdat", 58, 50)}), true, 24, 74},
-        LayoutCase{"media data longer than it says", joined({box("ftyp", 16, 8), box("mdat", 58, 50), {0xFF, 1, 2, 3, 4, 5, 6, 7, 8}}),
-                   true, 24, 83},
+        LayoutCase{"media data longer than it says",
+                   joined({box("ftyp", 16, 8), box("mdat", 58, 50), {0xFF, 1, 2, 3, 4, 5, 6, 7, 8}}), true, 24, 83},
         LayoutCase{"index cut", joined({box("ftyp", 16, 8), box("mdat", 58, 50), box("moov", 500, 20)}), true, 24, 74},
         LayoutCase{"whole index", joined({box("ftyp", 16, 8), box("mdat", 58, 50), box("moov", 28, 20)}), false, 0, 0},
         LayoutCase{"no media data", joined({box("ftyp", 16, 8), box("free", 28, 20)}), false, 0, 0},
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"box size below its header", joined({box("ftyp", 3, 8), box("mdat", 58, 50)}), false, 0, 0}),
     [](const testing::TestParamInfo<LayoutCase>& tested) {
         std::string name = tested.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
@@ -88,8 +90,8 @@ TEST(LostIndexLayoutTest, IntactAndForeignFilesAreNoLostIndex)
 
 TEST(ReferenceRecordingTest, ReadsTheSampleDescriptionsOfAnIntactClip)
 {
-    const std::optional<ReferenceRecording> reference =
-        readReferenceRecording(mediaFile("lost_index/h264_aac.reference.mp4"));
+    const std::optional<ReferenceRecording> reference = readReferenceRecording(
+        mediaFile("lost_index/h264_aac.reference.mp4"));
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->codec, VideoCodec::H264);
     EXPECT_EQ(reference->lengthBytes, 4);
@@ -104,7 +106,8 @@ TEST(ReferenceRecordingTest, ReadsTheSampleDescriptionsOfAnIntactClip)
 
 TEST(ReferenceRecordingTest, OnlyARegularIntactFileServes)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("reference." + std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("reference." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string fifo = (folder / "reference.mp4").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

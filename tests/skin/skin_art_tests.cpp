@@ -57,13 +57,15 @@ constexpr ExpectedImage ExpectedImages[] = {
 
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "skin-art-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
     }
-    ~TempFolder() {
+    ~TempFolder()
+    {
         std::error_code ignored;
         if (!path_.empty()) {
             fs::remove_all(path_, ignored);
@@ -79,7 +81,8 @@ private:
 };
 
 // Runs the renderer with the given arguments and returns its exit status (-1 if it did not exit).
-int runRenderer(const std::vector<std::string>& arguments) {
+int runRenderer(const std::vector<std::string>& arguments)
+{
     const pid_t child = fork();
     if (child == 0) {
         std::vector<char*> argv{const_cast<char*>(MOVIRA_RENDER_SKIN_IMAGES)};
@@ -97,7 +100,8 @@ int runRenderer(const std::vector<std::string>& arguments) {
     return WEXITSTATUS(status);
 }
 
-fs::path scaledPath(const fs::path& folder, const char* imagePath, int scale) {
+fs::path scaledPath(const fs::path& folder, const char* imagePath, int scale)
+{
     fs::path path = folder / imagePath;
     if (scale == 2) {
         path.replace_filename(path.stem().string() + "@200" + path.extension().string());
@@ -109,13 +113,16 @@ fs::path scaledPath(const fs::path& folder, const char* imagePath, int scale) {
 class Picture {
 public:
     explicit Picture(const fs::path& file)
-        : surface_(cairo_image_surface_create_from_png(file.c_str()), &cairo_surface_destroy) {}
+        : surface_(cairo_image_surface_create_from_png(file.c_str()), &cairo_surface_destroy)
+    {
+    }
 
     bool loaded() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(surface_.get()); }
     int height() const { return cairo_image_surface_get_height(surface_.get()); }
 
-    std::uint32_t pixel(int x, int y) const {
+    std::uint32_t pixel(int x, int y) const
+    {
         const unsigned char* data = cairo_image_surface_get_data(surface_.get());
         const int stride = cairo_image_surface_get_stride(surface_.get());
         return *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x);
@@ -123,7 +130,8 @@ public:
     int alpha(int x, int y) const { return static_cast<int>(pixel(x, y) >> 24); }
 
     // Whether any pixel of the rectangle shows something.
-    bool visibleIn(int x, int y, int w, int h) const {
+    bool visibleIn(int x, int y, int w, int h) const
+    {
         for (int row = y; row < y + h; ++row) {
             for (int column = x; column < x + w; ++column) {
                 if (alpha(column, row) > 0) {
@@ -135,7 +143,8 @@ public:
     }
     bool visible() const { return visibleIn(0, 0, width(), height()); }
 
-    bool samePixels(const Picture& other) const {
+    bool samePixels(const Picture& other) const
+    {
         if (width() != other.width() || height() != other.height()) {
             return false;
         }
@@ -153,12 +162,14 @@ private:
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
 };
 
-std::string fileBytes(const fs::path& file) {
+std::string fileBytes(const fs::path& file)
+{
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-std::set<fs::path> filesBelow(const fs::path& folder) {
+std::set<fs::path> filesBelow(const fs::path& folder)
+{
     std::set<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
@@ -170,7 +181,8 @@ std::set<fs::path> filesBelow(const fs::path& folder) {
 
 class SkinArt : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(output_.path().empty());
         ASSERT_EQ(runRenderer({output_.path().string()}), 0);
     }
@@ -180,7 +192,8 @@ protected:
     TempFolder output_;
 };
 
-TEST_F(SkinArt, EveryImageComesAtBothScalesWithItsSizeAndVisiblePixels) {
+TEST_F(SkinArt, EveryImageComesAtBothScalesWithItsSizeAndVisiblePixels)
+{
     std::set<fs::path> expectedFiles;
     for (const ExpectedImage& image : ExpectedImages) {
         expectedFiles.insert(scaledPath("", image.path, 1));
@@ -202,7 +215,8 @@ TEST_F(SkinArt, EveryImageComesAtBothScalesWithItsSizeAndVisiblePixels) {
 
 // Scroll-bar sprites are cut by source rectangles: each cell must hold its part, and the hot and
 // pushed thumbs must look different from the normal one.
-TEST_F(SkinArt, ScrollBarSpritesHoldEveryCell) {
+TEST_F(SkinArt, ScrollBarSpritesHoldEveryCell)
+{
     struct Cell {
         int x, y, w, h;
     };
@@ -220,7 +234,9 @@ TEST_F(SkinArt, ScrollBarSpritesHoldEveryCell) {
             SCOPED_TRACE(scaledPath("", sprite.path, scale).string());
             const Picture shown = picture(sprite.path, scale);
             ASSERT_TRUE(shown.loaded());
-            const auto visible = [&](Cell c) { return shown.visibleIn(c.x * scale, c.y * scale, c.w * scale, c.h * scale); };
+            const auto visible = [&](Cell c) {
+                return shown.visibleIn(c.x * scale, c.y * scale, c.w * scale, c.h * scale);
+            };
             const auto centre = [&](Cell c) { return shown.pixel((c.x + c.w / 2) * scale, (c.y + c.h / 2) * scale); };
             EXPECT_TRUE(visible(sprite.track));
             for (const Cell& thumb : sprite.thumbs) {
@@ -233,7 +249,8 @@ TEST_F(SkinArt, ScrollBarSpritesHoldEveryCell) {
     }
 }
 
-TEST_F(SkinArt, EachButtonStateHasItsOwnPicture) {
+TEST_F(SkinArt, EachButtonStateHasItsOwnPicture)
+{
     const std::vector<std::vector<const char*>> groups = {
         {"preview/closebtn.png", "preview/closebtn-h.png", "preview/closebtn-p.png"},
         {"preview/maxbtn.png", "preview/maxbtn-h.png"},
@@ -255,7 +272,8 @@ TEST_F(SkinArt, EachButtonStateHasItsOwnPicture) {
 
 // The main window draws the shadow with a size of 25 and corners of 30: the window covers
 // everything 25 pixels in from the edges, and the middle rows and columns get stretched.
-TEST_F(SkinArt, ShadowIsClearUnderTheWindowAndStretchesEvenly) {
+TEST_F(SkinArt, ShadowIsClearUnderTheWindowAndStretchesEvenly)
+{
     for (const int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         const Picture shadow = picture("common/shadow2.png", scale);
@@ -285,7 +303,8 @@ TEST_F(SkinArt, ShadowIsClearUnderTheWindowAndStretchesEvenly) {
     }
 }
 
-TEST_F(SkinArt, TwoRunsWriteIdenticalBytes) {
+TEST_F(SkinArt, TwoRunsWriteIdenticalBytes)
+{
     TempFolder second;
     ASSERT_FALSE(second.path().empty());
     ASSERT_EQ(runRenderer({second.path().string()}), 0);
@@ -299,7 +318,8 @@ TEST_F(SkinArt, TwoRunsWriteIdenticalBytes) {
     }
 }
 
-TEST(SkinArtRenderer, FailsCleanlyWithoutAUsableOutputFolder) {
+TEST(SkinArtRenderer, FailsCleanlyWithoutAUsableOutputFolder)
+{
     TempFolder scratch;
     ASSERT_FALSE(scratch.path().empty());
     const fs::path plainFile = scratch.path() / "plain-file";
@@ -311,4 +331,4 @@ TEST(SkinArtRenderer, FailsCleanlyWithoutAUsableOutputFolder) {
     EXPECT_EQ(fileBytes(plainFile), "not a folder");
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,14 @@ TEST(AttributeValues, ColoursTakeAlphaFirstAndRejectMalformedText)
         Color expected;
     };
     const Case cases[] = {
-        {"#CC000000", 0xCC000000}, {"#fff1f1f9", 0xFFF1F1F9}, {"#1372FF", 0xFF1372FF},
-        {"", 0},                   {"red", 0},                {"#12345", 0},
-        {"#GG000000", 0},          {"#FF0000001", 0},
+        {"#CC000000", 0xCC000000},
+        {"#fff1f1f9", 0xFFF1F1F9},
+        {"#1372FF", 0xFF1372FF},
+        {"", 0},
+        {"red", 0},
+        {"#12345", 0},
+        {"#GG000000", 0},
+        {"#FF0000001", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseColor(c.text), c.expected) << c.text;

@@ -30,12 +30,12 @@ TEST(LayoutBuilder, MainLayoutIncludesTheSharedFontsWithTheirIds)
         bool bold;
     };
     const Case cases[] = {
-        {0, "微软雅黑", 12, false},  {1, "微软雅黑", 12, true},  {2, "微软雅黑", 13, true},
-        {3, "微软雅黑", 13, false},  {4, "微软雅黑", 14, true},  {5, "微软雅黑", 14, false},
-        {6, "微软雅黑", 15, false},  {7, "微软雅黑", 15, true},  {8, "微软雅黑", 18, true},
-        {9, "微软雅黑", 18, false},  {10, "微软雅黑", 24, true}, {11, "微软雅黑", 16, false},
-        {12, "微软雅黑", 16, true},  {13, "微软雅黑", 18, true}, {14, "微软雅黑", 26, false},
-        {36, "微软雅黑", 36, false}, {37, "微软雅黑", 20, true}, {38, "微软雅黑", 22, true},
+        {0, "微软雅黑", 12, false},      {1, "微软雅黑", 12, true},    {2, "微软雅黑", 13, true},
+        {3, "微软雅黑", 13, false},      {4, "微软雅黑", 14, true},    {5, "微软雅黑", 14, false},
+        {6, "微软雅黑", 15, false},      {7, "微软雅黑", 15, true},    {8, "微软雅黑", 18, true},
+        {9, "微软雅黑", 18, false},      {10, "微软雅黑", 24, true},   {11, "微软雅黑", 16, false},
+        {12, "微软雅黑", 16, true},      {13, "微软雅黑", 18, true},   {14, "微软雅黑", 26, false},
+        {36, "微软雅黑", 36, false},     {37, "微软雅黑", 20, true},   {38, "微软雅黑", 22, true},
         {100, "Courier New", 14, false}, {101, "微软雅黑", 10, false}, {103, "微软雅黑", 20, true},
     };
     for (const Case& c : cases) {

@@ -58,12 +58,21 @@ TEST(NamedPlacesLayoutTest, EachPlaceHitsItsControlInThePreviewWindow)
         const char* control;
     };
     const Case cases[]{
-        {"close", 0, "closebtn"},          {"tab-preview", 0, "PreviewBtn"}, {"tab-info", 0, "FileInfoBtn"},
-        {"tab-data", 0, "DataHeadBtn"},    {"play-pause", 4, "playPauseOpt"}, {"back", 4, "speedDown"},
-        {"forward", 4, "speedUp"},         {"speaker", 4, "audioOnOff"},    {"seek@0", 4, "playSeek"},
+        {"close", 0, "closebtn"},
+        {"tab-preview", 0, "PreviewBtn"},
+        {"tab-info", 0, "FileInfoBtn"},
+        {"tab-data", 0, "DataHeadBtn"},
+        {"play-pause", 4, "playPauseOpt"},
+        {"back", 4, "speedDown"},
+        {"forward", 4, "speedUp"},
+        {"speaker", 4, "audioOnOff"},
+        {"seek@0", 4, "playSeek"},
         {"seek@0.5", 4, "playSeek"},
-        {"seek@1", 4, "playSeek"},         {"volume@0", 4, "audioSlid"},    {"volume@1", 4, "audioSlid"},
-        {"recover", 4, "recoverBtn"},      {"recover-failed", 5, "recoverBtn"},
+        {"seek@1", 4, "playSeek"},
+        {"volume@0", 4, "audioSlid"},
+        {"volume@1", 4, "audioSlid"},
+        {"recover", 4, "recoverBtn"},
+        {"recover-failed", 5, "recoverBtn"},
         {"recover-too-large", 7, "recoverBtn"},
     };
     for (const Case& c : cases) {

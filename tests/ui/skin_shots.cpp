@@ -1,9 +1,9 @@
 // Saves a PNG of each skinned window, as the X server shows it, with placeholder texts where the
 // windows show the host's, and of the error box of a broken layout. Runs its own private X server.
 //   skin_shots <output-folder> [--scale 2]
+#include "platform/posted_messages.h"
 #include "platform/x11_connection.h"
 #include "toolkit/event_loop.h"
-#include "platform/posted_messages.h"
 #include "toolkit/label.h"
 #include "toolkit/message_box.h"
 #include "toolkit/option.h"
@@ -87,8 +87,9 @@ HexView placeholderHexView()
     return view;
 }
 
-const char* const FileInfo = "<b>文件名：</b>holiday.mp4<n><b>大小：</b>0.7KB<n><b>路径：</b>E:\\Restore\\tmp\\<n>"
-                             "<b>修改时间：</b>2024-05-01 12:00:00<n><c #FF1372FF>可恢复</c>";
+const char* const FileInfo =
+    "<b>文件名：</b>holiday.mp4<n><b>大小：</b>0.7KB<n><b>路径：</b>E:\\Restore\\tmp\\<n>"
+    "<b>修改时间：</b>2024-05-01 12:00:00<n><c #FF1372FF>可恢复</c>";
 
 void fillPlaceholders(CXMLWnd& window)
 {

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "tests/ui/ui_test_support.h"
 #include "platform/posted_message_queue.h"
 #include "platform/window_registry.h"
 #include "platform/window_visibility.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/skin_package_loader.h"
-
 
 namespace movira {
 namespace {

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "tests/ui/ui_test_support.h"
+#include "engine/player/player_controller.h"
 #include "platform/window_registry.h"
+#include "tests/ui/ui_test_support.h"
+#include "toolkit/label.h"
 #include "toolkit/option.h"
 #include "toolkit/slider.h"
-#include "toolkit/label.h"
 #include "toolkit/tab_layout.h"
 #include "toolkit/vertical_layout.h"
-#include "engine/player/player_controller.h"
 #include "ui/control_bar.h"
 #include "ui/skin_package_loader.h"
 #include "ui/volume_steps.h"
-
 
 namespace movira {
 namespace {
@@ -85,9 +84,10 @@ TEST_F(MainWindowInput, OptionWithoutGroupTogglesAndNotifiesEachTime)
     EXPECT_TRUE(playPause.isSelected());
     test::clickAt(at("playPauseOpt"));
     EXPECT_FALSE(playPause.isSelected());
-    EXPECT_EQ(window.notifications,
-              (Notifications{{"click", "playPauseOpt"}, {"selectchanged", "playPauseOpt"}, {"click", "playPauseOpt"},
-                             {"selectchanged", "playPauseOpt"}}));
+    EXPECT_EQ(window.notifications, (Notifications{{"click", "playPauseOpt"},
+                                                   {"selectchanged", "playPauseOpt"},
+                                                   {"click", "playPauseOpt"},
+                                                   {"selectchanged", "playPauseOpt"}}));
     // A change by code is silent.
     window.notifications.clear();
     playPause.setSelected(true);
@@ -125,8 +125,9 @@ TEST_F(MainWindowInput, EachWheelStepMovesTheSliderByItsStepAndNotifies)
     test::wheelAt(at("audioSlid"), Button4);
     test::wheelAt(at("audioSlid"), Button5);
     EXPECT_EQ(volume.value(), 101);
-    EXPECT_EQ(window.notifications,
-              (Notifications{{"valuechanged", "audioSlid"}, {"valuechanged", "audioSlid"}, {"valuechanged", "audioSlid"}}));
+    EXPECT_EQ(window.notifications, (Notifications{{"valuechanged", "audioSlid"},
+                                                   {"valuechanged", "audioSlid"},
+                                                   {"valuechanged", "audioSlid"}}));
 }
 
 TEST_F(MainWindowInput, DraggingTheCaptionTextMovesTheWindow)

@@ -19,9 +19,9 @@ TEST(FormatClock, HoursMinutesSecondsWithTwoDigitsAtLeast)
         std::int32_t seconds;
         const char* text;
     };
-    for (Case c : {Case{0, "00:00:00"}, Case{5, "00:00:05"}, Case{59, "00:00:59"}, Case{60, "00:01:00"},
-                   Case{3725, "01:02:05"}, Case{100, "00:01:40"}, Case{359999, "99:59:59"},
-                   Case{360000, "100:00:00"}}) {
+    for (Case c :
+         {Case{0, "00:00:00"}, Case{5, "00:00:05"}, Case{59, "00:00:59"}, Case{60, "00:01:00"}, Case{3725, "01:02:05"},
+          Case{100, "00:01:40"}, Case{359999, "99:59:59"}, Case{360000, "100:00:00"}}) {
         EXPECT_EQ(formatClock(c.seconds), c.text) << c.seconds;
     }
 }
@@ -38,9 +38,13 @@ TEST(MediaArea, VideoAndOverlayRectangles)
 {
     const AreaCase cases[] = {
         // The skin's media page: margins 10, 10, 10, 0; control bar 28; recover strip 80.
-        {"skin", {{0, 95, 681, 547}, {10, 10, 10, 0}, 28, 80}, {10, 105, 671, 105 + 452 - 118},
+        {"skin",
+         {{0, 95, 681, 547}, {10, 10, 10, 0}, 28, 80},
+         {10, 105, 671, 105 + 452 - 118},
          {10, 105, 671, 105 + 452 - 90}},
-        {"unequal margins", {{5, 50, 405, 450}, {7, 3, 13, 11}, 20, 30}, {12, 53, 405 - 13, 53 + 400 - 3 - 11 - 20 - 30},
+        {"unequal margins",
+         {{5, 50, 405, 450}, {7, 3, 13, 11}, 20, 30},
+         {12, 53, 405 - 13, 53 + 400 - 3 - 11 - 20 - 30},
          {12, 53, 405 - 13, 53 + 400 - 3 - 11 - 30}},
     };
     for (const AreaCase& c : cases) {

@@ -2,16 +2,16 @@
 
 #include "ui/xml_wnd.h"
 
-#include "tests/ui/ui_test_support.h"
 #include "platform/hung_window.h"
 #include "platform/window_visibility.h"
+#include "tests/ui/ui_test_support.h"
 #include "ui/medio_end_shade_wnd.h"
 #include "ui/preview_controls.h"
 #include "ui/skin_package_loader.h"
 
 #include <X11/Xutil.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,8 +62,7 @@ TEST(XmlWnd, EachWindowIsBuiltFromTheLinkedPackageWithEveryControlItLooksUp)
     CXMLWnd video("UFVideo.xml");
     ASSERT_TRUE(video.create(main.handle(), "", toolkit::WS_CHILD | toolkit::WS_VISIBLE, 0));
     CXMLWnd overlay("preview/MedioEndShadeWnd.xml");
-    ASSERT_TRUE(overlay.create(main.handle(), "", toolkit::WS_POPUP | toolkit::WS_VISIBLE,
-                               toolkit::WS_EX_TOOLWINDOW));
+    ASSERT_TRUE(overlay.create(main.handle(), "", toolkit::WS_POPUP | toolkit::WS_VISIBLE, toolkit::WS_EX_TOOLWINDOW));
     expectControls(overlay, {CMedioEndShadeWnd::ReplayButtonName});
 
     for (const CXMLWnd* window : {&main, &video, &overlay}) {
@@ -99,8 +98,8 @@ TEST(XmlWnd, CursorInRectCountsLeftAndTopEdgesInAndRightAndBottomEdgesOut)
         int x, y;
         bool inside;
     };
-    const Case cases[] = {{10, 30, true},  {30, 20, true},  {49, 59, true},  {50, 30, false},
-                          {30, 60, false}, {9, 30, false},  {30, 19, false}};
+    const Case cases[] = {{10, 30, true},  {30, 20, true}, {49, 59, true}, {50, 30, false},
+                          {30, 60, false}, {9, 30, false}, {30, 19, false}};
     for (const Case& c : cases) {
         test::movePointer({30 + c.x, 40 + c.y});
         EXPECT_EQ(window.isCursorInRect(rect), c.inside) << c.x << "," << c.y;

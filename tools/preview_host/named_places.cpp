@@ -122,8 +122,8 @@ std::optional<PlaceRequest> parsePlace(std::string_view text)
         if (text == name)
             return PlaceRequest{place, 0, std::string(text)};
     }
-    for (auto [prefix, place] : {std::pair{std::string_view("seek@"), Place::Seek},
-                                 std::pair{std::string_view("volume@"), Place::Volume}}) {
+    for (auto [prefix, place] :
+         {std::pair{std::string_view("seek@"), Place::Seek}, std::pair{std::string_view("volume@"), Place::Volume}}) {
         if (text.starts_with(prefix)) {
             if (auto fraction = parseFraction(text.substr(prefix.size())))
                 return PlaceRequest{place, *fraction, std::string(text)};

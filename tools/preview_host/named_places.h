@@ -11,20 +11,20 @@
 namespace movira::host {
 
 enum class Place {
-    Close,        // "close": the caption's close button
-    Recover,      // "recover": the recover button under the media page
+    Close,            // "close": the caption's close button
+    Recover,          // "recover": the recover button under the media page
     RecoverFailed,    // "recover-failed": the recover button of the cannot-be-previewed page
     RecoverTooLarge,  // "recover-too-large": the recover button of the too-large page
-    PlayPause,    // "play-pause"
-    Back,         // "back": 30 seconds back
-    Forward,      // "forward": 30 seconds forward
-    Speaker,      // "speaker": mutes and unmutes
-    Replay,       // "replay": the end-of-playback overlay's button
-    TabPreview,   // "tab-preview"
-    TabInfo,      // "tab-info"
-    TabData,      // "tab-data"
-    Seek,         // "seek@FRACTION": the seek slider at a fraction of its travel
-    Volume,       // "volume@FRACTION": the volume slider at a fraction of its travel
+    PlayPause,        // "play-pause"
+    Back,             // "back": 30 seconds back
+    Forward,          // "forward": 30 seconds forward
+    Speaker,          // "speaker": mutes and unmutes
+    Replay,           // "replay": the end-of-playback overlay's button
+    TabPreview,       // "tab-preview"
+    TabInfo,          // "tab-info"
+    TabData,          // "tab-data"
+    Seek,             // "seek@FRACTION": the seek slider at a fraction of its travel
+    Volume,           // "volume@FRACTION": the volume slider at a fraction of its travel
 };
 
 struct PlaceRequest {

@@ -41,8 +41,8 @@ PreviewDescription describe(const fs::path& source, const struct stat& facts, co
     PreviewDescription description;
     std::string name = source.filename().string();
     description.titleText = name;
-    description.fileInfo = describeFile({name, source.parent_path().string(), std::int64_t(facts.st_size),
-                                         facts.st_mtim.tv_sec, facts.st_atim.tv_sec});
+    description.fileInfo = describeFile(
+        {name, source.parent_path().string(), std::int64_t(facts.st_size), facts.st_mtim.tv_sec, facts.st_atim.tv_sec});
     HexView view = makeHexView(firstBytes(source.string()));
     description.offsets = std::move(view.offsets);
     description.data = std::move(view.data);
@@ -59,7 +59,7 @@ PreviewDescription describe(const fs::path& source, const struct stat& facts, co
 std::variant<PreparedPreview, std::string> preparePreview(const std::string& source,
                                                           std::optional<std::int64_t> declaredSize)
 {
-    struct stat facts{};
+    struct stat facts {};
     if (stat(source.c_str(), &facts) != 0)
         return source + ": " + std::strerror(errno);
     if (!S_ISREG(facts.st_mode))

@@ -14,8 +14,7 @@ constexpr const char* SampleName = "h264_aac.mp4";
 
 }  // namespace
 
-std::optional<std::string> generateSample(const std::string& generator, const std::string& folder,
-                                          std::string& error)
+std::optional<std::string> generateSample(const std::string& generator, const std::string& folder, std::string& error)
 {
     std::optional<ChildProcess> process = ChildProcess::start({generator, folder}, error, true);
     if (!process)

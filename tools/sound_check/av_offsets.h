@@ -11,9 +11,9 @@ namespace movira::test {
 // How far the beep that belongs to a flash of the flash-and-beep medium was played from the flash
 // as the window showed it: positive when the sound came late.
 struct AvOffset {
-    double flashAt;       // the middle of the flash's reading interval, steady seconds
-    double seconds;       // beep minus flash
-    double uncertainty;   // half the flash's reading interval: the offset is within ± this
+    double flashAt;      // the middle of the flash's reading interval, steady seconds
+    double seconds;      // beep minus flash
+    double uncertainty;  // half the flash's reading interval: the offset is within ± this
     // The smallest offset the readings allow.
     double least() const;
 };

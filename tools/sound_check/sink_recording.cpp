@@ -33,8 +33,8 @@ SinkRecording::SinkRecording(const PulseServer&)
         return;
     const std::string monitor = std::string(PulseServer::SinkName) + ".monitor";
     const std::string rate = "--rate=" + std::to_string(PulseServer::SampleRate);
-    const char* argv[] = {"parec", "--raw", "--format=s16le", rate.c_str(), "--channels=1", "--latency-msec=5",
-                          "-d", monitor.c_str(), nullptr};
+    const char* argv[] = {"parec", "--raw",         "--format=s16le", rate.c_str(), "--channels=1", "--latency-msec=5",
+                          "-d",    monitor.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);

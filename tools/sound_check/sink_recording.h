@@ -47,8 +47,8 @@ private:
     int descriptor_ = -1;
     std::thread reader_;
     mutable std::mutex mutex_;
-    std::vector<int16_t> samples_;                        // guarded by mutex_
-    std::vector<std::pair<size_t, double>> arrivals_;     // guarded by mutex_: samples so far, moment
+    std::vector<int16_t> samples_;                     // guarded by mutex_
+    std::vector<std::pair<size_t, double>> arrivals_;  // guarded by mutex_: samples so far, moment
 };
 
 }  // namespace movira::test
