@@ -1,4 +1,4 @@
-#include "tests/support/test_window_manager.h"
+#include "tools/x_server/test_window_manager.h"
 
 #include "platform/window_manager.h"
 #include "platform/window_property.h"
