@@ -89,8 +89,13 @@ public:
         test::FlashWatch watch(display_, window_, BarRow, Width);
         PlayerController player;
         start(player, "pulse");
-        waitFor([&] { return watch.flashes().size() >= 6; });
-        waitFor([&] { const auto t = recording.take(); return !t.playedAt.empty() && t.playedAt.back() > watch.flashes().back().notAfter + 0.2; });
+        if (!waitFor([&] { return watch.flashes().size() >= 6; }))
+            return figures;
+        const double lastFlash = watch.flashes().back().notAfter;
+        waitFor([&] {
+            const auto take = recording.take();
+            return !take.playedAt.empty() && take.playedAt.back() > lastFlash + 0.2;
+        });
         const std::vector<test::AvOffset> offsets = test::avOffsets(watch.flashes(), recording.take());
         for (int i = 0; i < 3; ++i)
             if (JudgedFlashes[i] < int(offsets.size()))
@@ -192,6 +197,14 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, Width, Height, 0, 0, 0);
     XMapRaised(display, window);
     XSync(display, False);
+    // A window manager maps the window in its own time; the flashes are read from it once shown.
+    if (!waitFor([&] {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        })) {
+        std::fprintf(stderr, "sound_bench: the window was never shown\n");
+        return 1;
+    }
     movira::test::PulseServer server;
     if (!server.running()) {
         std::fprintf(stderr, "sound_bench: %s\n", server.error().c_str());
