@@ -415,17 +415,19 @@ bool AudioOutput::reopenDevice()
     return true;
 }
 
+// The terminal shows errors only (warnings too with MOVIRA_DEBUG): the going and the return of
+// the sound are said at that level, once each.
 void AudioOutput::soundLost()
 {
     if (!soundLostSaid_)
-        av_log(nullptr, AV_LOG_WARNING, "Sound output lost; playing on without sound until it returns\n");
+        av_log(nullptr, AV_LOG_ERROR, "Sound output lost; playing on without sound until it returns\n");
     soundLostSaid_ = true;
 }
 
 void AudioOutput::soundBack()
 {
     if (soundLostSaid_ || silentWarned_)
-        av_log(nullptr, AV_LOG_WARNING, "Sound output is back\n");
+        av_log(nullptr, AV_LOG_ERROR, "Sound output is back\n");
     soundLostSaid_ = false;
     silentWarned_ = false;
 }
