@@ -294,6 +294,9 @@ TEST_F(SoundServerTest, TheTerminalHearsOnceThatTheSoundWentAndOnceThatItCameBac
     const double started = test::steadySeconds();
     ASSERT_TRUE(eventually([&] { return test::firstSoundAfter(recording_->take(), started).has_value(); }))
         << "the sound never came";
+    EXPECT_TRUE(eventually([&] { return linesOf(capture.text(), "Sound output is back") > 0; }))
+        << "the terminal never heard that the sound is back";
+    // Time for a further line to come if one would.
     ASSERT_TRUE(waitForFlashes(flashCount() + 1));
     const std::string text = capture.taken();
     EXPECT_EQ(linesOf(text), 2u) << text;

@@ -21,14 +21,22 @@ public:
         std::fclose(file_);
     }
 
+    // What was written so far; it goes on capturing. Standard error shares the file's offset, so
+    // the file is read without moving it.
+    std::string text()
+    {
+        std::fflush(stderr);
+        std::string text;
+        char block[4096];
+        for (ssize_t got; (got = pread(fileno(file_), block, sizeof block, off_t(text.size()))) > 0;)
+            text.append(block, size_t(got));
+        return text;
+    }
+    // What was written; standard error is given back.
     std::string taken()
     {
         restore();
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;)
-            text += char(c);
-        return text;
+        return text();
     }
 
 private:
