@@ -52,8 +52,8 @@ TEST(WantedSampleCount, CorrectsALastingDifferenceInProportionWithinOnePercent)
     for (const WantedCase& c : cases) {
         DriftAverager averager;
         const double frameSeconds = c.n / 48000.0;
-        EXPECT_EQ(feed(averager, 3.0, [&](int) { return c.diff; }, c.n, frameSeconds).wanted, c.expected)
-            << "diff " << c.diff << ", n " << c.n;
+        const AudioCorrection last = feed(averager, 3.0, [&](int) { return c.diff; }, c.n, frameSeconds);
+        EXPECT_EQ(last.wanted, c.expected) << "diff " << c.diff << ", n " << c.n;
     }
 }
 

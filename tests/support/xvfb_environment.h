@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/x_server/test_window_manager.h"
 #include "tests/support/xvfb.h"
+#include "tools/x_server/test_window_manager.h"
 
 namespace movira::test {
 
