@@ -43,7 +43,7 @@ AudioCorrection DriftAverager::correct(double diff, int n, double frameSeconds)
     // differences after a start or a seek are as jittery as any.
     if (longSeconds >= LongAverageSeconds && std::fabs(longAverage) > SteadyBand)
         correcting = true;
-    else if (std::fabs(longAverage) < ResumeBand)
+    else if (std::fabs(longAverage) < DoneBand)
         correcting = false;
     // Audio ahead (longAverage > 0) is lengthened, so that the master catches up.
     const double target = correcting ? std::clamp(longAverage / CorrectionSeconds, -MostStretch, MostStretch) : 0.0;

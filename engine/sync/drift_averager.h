@@ -29,9 +29,9 @@ struct DriftAverager {
     // Seconds: the long average's time constant, and the audio it must have seen before a
     // correction may start.
     static constexpr double LongAverageSeconds = 1.0;
-    // Seconds: the long average beyond this starts a correction, inside ResumeBand it ends one.
+    // Seconds: the long average beyond this starts a correction, inside DoneBand it ends one.
     static constexpr double SteadyBand = 0.015;
-    static constexpr double ResumeBand = 0.004;
+    static constexpr double DoneBand = 0.004;
     // The stretch removes the long average in about this many seconds, at most 1 % of any frame.
     static constexpr double CorrectionSeconds = 3.0;
     static constexpr double MostStretch = 0.01;
