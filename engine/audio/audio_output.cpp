@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "engine/audio/audio_decoder.h"
-#include "engine/core/av_headers.h"
 #include "engine/audio/channel_fallback.h"
-#include "engine/sync/drift_averager.h"
+#include "engine/core/av_headers.h"
 #include "engine/core/playback_state.h"
+#include "engine/sync/drift_averager.h"
 #include "engine/sync/media_clock.h"
 #include "engine/sync/sync_state.h"
 
@@ -229,7 +229,8 @@ void AudioOutput::fill(uint8_t* stream, int length, bool mayWait)
     std::lock_guard lock(fillMutex_);
     if (silenced || !decoder_ || playback_->paused)
         return;
-    const int frameBytes = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, 1, deviceFormat_.sampleFormat, 1);
+    const int frameBytes = av_samples_get_buffer_size(nullptr, deviceFormat_.channels, 1, deviceFormat_.sampleFormat,
+                                                      1);
     if (waitsForFirstPicture())
         return;
     playback_->callbackTime = av_gettime();
@@ -285,8 +286,8 @@ bool AudioOutput::waitsForFirstPicture()
 // and a half buffers after the callback began.
 void AudioOutput::updateAudioClock()
 {
-    const int bytesPerSecond =
-        av_get_bytes_per_sample(deviceFormat_.sampleFormat) * deviceFormat_.sampleRate * deviceFormat_.channels;
+    const int bytesPerSecond = av_get_bytes_per_sample(deviceFormat_.sampleFormat) * deviceFormat_.sampleRate *
+                               deviceFormat_.channels;
     const AudioDecoder::Output& output = decoder_->output;
     const int unplayed = output.size - output.readPosition + decoder_->pendingSilenceBytes();
     sync_->audioWriteBufferSize = unplayed;
@@ -374,8 +375,8 @@ void AudioOutput::startStandIn()
     }
     deviceCallbacks_ = 0;
     const int bytes = hardwareBufferSize_;
-    const int bytesPerSecond =
-        std::max(1, deviceFormat_.sampleRate * deviceFormat_.channels * static_cast<int>(sizeof(int16_t)));
+    const int bytesPerSecond = std::max(1, deviceFormat_.sampleRate * deviceFormat_.channels *
+                                               static_cast<int>(sizeof(int16_t)));
     silent_.open(standInCallback, this, bytes, std::chrono::microseconds(int64_t{bytes} * 1'000'000 / bytesPerSecond));
     silent_.setPaused(false);
 }

@@ -103,23 +103,23 @@ private:
 
     // The device's callback and the silent output's never fill at the same time.
     mutable std::mutex fillMutex_;
-    int pictureWaitSerial_ = -1;      // guarded by fillMutex_: the serial whose first picture is awaited
-    double pictureWaitSince_ = 0.0;   // guarded by fillMutex_
+    int pictureWaitSerial_ = -1;     // guarded by fillMutex_: the serial whose first picture is awaited
+    double pictureWaitSince_ = 0.0;  // guarded by fillMutex_
 
-    SDL_AudioSpec wantedSpec_{};      // what the device is asked for when tried again
+    SDL_AudioSpec wantedSpec_{};  // what the device is asked for when tried again
     std::atomic<bool> deviceOpen_{false};
-    std::atomic<bool> standIn_{false};          // the silent output plays in the device's place
-    std::atomic<bool> deviceTookOver_{false};   // the device called back while the silent output played
+    std::atomic<bool> standIn_{false};         // the silent output plays in the device's place
+    std::atomic<bool> deviceTookOver_{false};  // the device called back while the silent output played
     std::atomic<bool> deviceInCallback_{false};
     std::atomic<bool> deviceCalledBack_{false};   // since it was opened
     std::atomic<int> deviceCallbacks_{0};         // since it was opened or last stalled
     std::atomic<int64_t> lastDeviceCallback_{0};  // steady-clock microseconds
-    bool soundLostSaid_ = false;      // the watch's: the terminal was told the sound went
+    bool soundLostSaid_ = false;                  // the watch's: the terminal was told the sound went
 
     std::thread watcher_;
     std::mutex watchMutex_;
     std::condition_variable watchWake_;
-    bool watchStop_ = false;          // guarded by watchMutex_
+    bool watchStop_ = false;  // guarded by watchMutex_
 };
 
 }  // namespace movira

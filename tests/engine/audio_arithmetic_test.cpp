@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/audio/channel_fallback.h"
-#include "engine/sync/drift_averager.h"
 #include "engine/core/playback_state.h"
+#include "engine/sync/drift_averager.h"
 #include "engine/sync/sync_state.h"
 
 namespace movira {
@@ -40,19 +40,18 @@ struct WantedCase {
 TEST(WantedSampleCount, CorrectsALastingDifferenceInProportionWithinOnePercent)
 {
     const std::vector<WantedCase> cases = {
-        {0.0, 1024, 1024},
-        {0.012, 1024, 1024},      // the jitter of callbacks and draws
-        {-0.012, 1024, 1024},
-        {0.021, 1024, 1031},      // 1024 + 7.17
-        {-0.021, 1024, 1017},     // 1024 - 7.17
-        {0.05, 1152, 1164},       // 1152 + 19.2, lowered to 1163.52, rounded
-        {-0.05, 1152, 1140},      // raised to 1140.48
-        {0.021, 65535, 65994},    // 65535 + 458.7: a large FLAC frame
+        {0.0, 1024, 1024},     {0.012, 1024, 1024},  // the jitter of callbacks and draws
+        {-0.012, 1024, 1024},  {0.021, 1024, 1031},  // 1024 + 7.17
+        {-0.021, 1024, 1017},                        // 1024 - 7.17
+        {0.05, 1152, 1164},                          // 1152 + 19.2, lowered to 1163.52, rounded
+        {-0.05, 1152, 1140},                         // raised to 1140.48
+        {0.021, 65535, 65994},                       // 65535 + 458.7: a large FLAC frame
     };
     for (const WantedCase& c : cases) {
         DriftAverager averager;
         const double frameSeconds = c.n / 48000.0;
-        const AudioCorrection last = feed(averager, 3.0, [&](int) { return c.diff; }, c.n, frameSeconds);
+        const AudioCorrection last = feed(
+            averager, 3.0, [&](int) { return c.diff; }, c.n, frameSeconds);
         EXPECT_EQ(last.wanted, c.expected) << "diff " << c.diff << ", n " << c.n;
     }
 }
@@ -145,10 +144,10 @@ TEST(WantedSampleCount, LargeOffsetsJumpByWholeFrames)
 
 struct FollowCase {
     const char* name;
-    int videoIndex;        // -1: the file has no video, so the audio leads
+    int videoIndex;  // -1: the file has no video, so the audio leads
     bool averagerLinked;
     double audioMinusVideo;
-    int expected;          // for frames of 1152 samples at 44.1 kHz
+    int expected;  // for frames of 1152 samples at 44.1 kHz
     int expectedJump = 0;
 };
 
@@ -190,17 +189,17 @@ TEST_P(AudioFollowsTheVideoClock, ThroughTheLinkedAverager)
     EXPECT_EQ(correction.wanted, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WantedSampleCount, AudioFollowsTheVideoClock,
-    testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.021, 1152 + 8},  // 0.021 × 1152 ÷ 3
-                    FollowCase{"AudioBehindIsShrunk", 0, true, -0.021, 1152 - 8},
-                    FollowCase{"ClampedToOnePercent", 0, true, 0.05, 1164},
-                    FollowCase{"SteadyBandIsLeftAlone", 0, true, 0.012, 1152},
-                    FollowCase{"FarBehindLeavesFramesOut", 0, true, -0.3, 1152, 11},
-                    FollowCase{"FarAheadWaitsInSilence", 0, true, 0.3, 1152, -11},
-                    FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
-                    FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
-    [](const testing::TestParamInfo<FollowCase>& tested) { return tested.param.name; });
+INSTANTIATE_TEST_SUITE_P(WantedSampleCount, AudioFollowsTheVideoClock,
+                         testing::Values(FollowCase{"AudioAheadIsStretched", 0, true, 0.021,
+                                                    1152 + 8},  // 0.021 × 1152 ÷ 3
+                                         FollowCase{"AudioBehindIsShrunk", 0, true, -0.021, 1152 - 8},
+                                         FollowCase{"ClampedToOnePercent", 0, true, 0.05, 1164},
+                                         FollowCase{"SteadyBandIsLeftAlone", 0, true, 0.012, 1152},
+                                         FollowCase{"FarBehindLeavesFramesOut", 0, true, -0.3, 1152, 11},
+                                         FollowCase{"FarAheadWaitsInSilence", 0, true, 0.3, 1152, -11},
+                                         FollowCase{"NoAveragerNoCorrection", 0, false, 0.05, 1152},
+                                         FollowCase{"AudioLeadingIsNotCorrected", -1, true, 0.05, 1152}),
+                         [](const testing::TestParamInfo<FollowCase>& tested) { return tested.param.name; });
 
 TEST(ChannelFallback, TriesFewerChannelsInTheFixedOrder)
 {

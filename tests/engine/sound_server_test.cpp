@@ -17,16 +17,16 @@
 #include "engine/core/media_log.h"
 #include "engine/player/seek_request.h"
 // Before the X server helpers: Xlib defines Status, a name of the generator's.
-#include "tools/test_media/flash_beep.h"
 #include "tests/engine/log_capture.h"
 #include "tests/engine/player_harness.h"
 #include "tests/engine/standard_error_capture.h"
+#include "tests/support/xvfb_environment.h"
 #include "tools/sound_check/av_offsets.h"
 #include "tools/sound_check/flash_watch.h"
 #include "tools/sound_check/pulse_server.h"
 #include "tools/sound_check/sink_recording.h"
 #include "tools/sound_check/sound_analysis.h"
-#include "tests/support/xvfb_environment.h"
+#include "tools/test_media/flash_beep.h"
 
 // Xlib's macros clash with GoogleTest's names: it comes last.
 #include <X11/Xlib.h>
@@ -130,7 +130,8 @@ protected:
         ASSERT_TRUE(eventually([&] {
             const test::SinkRecording::Take take = recording_->take();
             return !take.playedAt.empty() && take.playedAt.back() > lastFlash + RecordedPast;
-        })) << when << ": the recording stopped";
+        })) << when
+            << ": the recording stopped";
         const std::vector<test::FlashWatch::Flash> judged(flashes.begin() + firstFlash,
                                                           flashes.begin() + firstFlash + count);
         const std::vector<test::AvOffset> offsets = test::avOffsets(judged, recording_->take());
@@ -188,7 +189,8 @@ TEST_F(SoundServerTest, ASeekLandsInStep)
         return std::count_if(flashes.begin(), flashes.end(), [&](const auto& f) { return f.notBefore > sought; }) >= 3;
     }));
     const auto flashes = watch_->flashes();
-    const auto firstAfter = std::find_if(flashes.begin(), flashes.end(), [&](const auto& f) { return f.notBefore > sought; });
+    const auto firstAfter = std::find_if(flashes.begin(), flashes.end(),
+                                         [&](const auto& f) { return f.notBefore > sought; });
     expectInStep(static_cast<size_t>(firstAfter - flashes.begin()), 3, InStep, "after the seek");
 }
 
@@ -212,7 +214,7 @@ TEST_F(SoundServerTest, SoundComesBackAfterTheSinkWasSuspended)
         EXPECT_LE(*test::firstSoundAfter(recording_->take(), resumed) - resumed, BackWithin);
         const size_t afterResume = flashCount();
         ASSERT_TRUE(waitForFlashes(afterResume + 3));
-            expectInStep(afterResume + 1, 2, InStep, "after the suspend");
+        expectInStep(afterResume + 1, 2, InStep, "after the suspend");
         player_.stop();
     }
 }

@@ -25,8 +25,8 @@ constexpr std::chrono::milliseconds EndGrace{5000};
 
 std::string nullSinkArguments()
 {
-    return std::string("sink_name=") + PulseServer::SinkName + " rate=" + std::to_string(PulseServer::SampleRate)
-           + " channels=2";
+    return std::string("sink_name=") + PulseServer::SinkName + " rate=" + std::to_string(PulseServer::SampleRate) +
+           " channels=2";
 }
 
 pid_t spawn(const std::vector<std::string>& arguments, char** environment, bool quiet)
@@ -124,19 +124,20 @@ bool PulseServer::start()
     if (folder_.empty())
         return false;
     // The server's own folders, so that it neither finds nor disturbs the user's.
-    std::vector<std::string> settings = {
-        "XDG_RUNTIME_DIR=" + (folder_ / "xdg").string(), "HOME=" + (folder_ / "home").string(),
-        "PULSE_RUNTIME_PATH=" + (folder_ / "runtime").string(), "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")};
+    std::vector<std::string> settings = {"XDG_RUNTIME_DIR=" + (folder_ / "xdg").string(),
+                                         "HOME=" + (folder_ / "home").string(),
+                                         "PULSE_RUNTIME_PATH=" + (folder_ / "runtime").string(),
+                                         "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")};
     std::vector<char*> environment;
     for (std::string& setting : settings)
         environment.push_back(setting.data());
     environment.push_back(nullptr);
     std::filesystem::permissions(folder_ / "xdg", std::filesystem::perms::owner_all);
     pid_ = spawnServer({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
-                  "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error",
-                  "-L", "module-null-sink " + nullSinkArguments(),
-                  "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
-                 environment.data());
+                        "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error", "-L",
+                        "module-null-sink " + nullSinkArguments(), "-L",
+                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
+                       environment.data());
     if (pid_ < 0) {
         error_ = "cannot start pulseaudio";
         return false;
