@@ -1,8 +1,9 @@
 // Plays the flash-and-beep medium through a private PulseAudio server into a window of a private
-// X server, ten previews, and prints for each: |A-V| at the first, second and fifth flash (the
-// beep as the sink played it against the flash as the screen showed it), the largest pitch error
-// of the steady tone between beeps (the stretch the audio used), and, after a suspend of the sink
-// for 3 s, the time from the resumed sink to sound. Beside them the same previews on the silent
+// X server (under the window manager MOVIRA_TEST_WINDOW_MANAGER names, if any), twenty previews,
+// and prints for each: |A-V| at the first, second and fifth flash (the beep as the sink played it
+// against the flash as the screen showed it), the largest pitch error of the steady tone between
+// beeps (the stretch the audio used), and, after a suspend of the sink for 3 s, the time from the
+// resumed sink to sound; then the worst of each column. Beside them the same previews on the silent
 // output (no sound device), whose offsets are the engine's own clocks, as nothing is heard.
 // Prints figures; asserts nothing.
 #include <X11/Xlib.h>
@@ -27,11 +28,12 @@
 #include "tools/sound_check/sink_recording.h"
 #include "tools/sound_check/sound_analysis.h"
 #include "tools/x_server/private_x_server.h"
+#include "tools/x_server/test_window_manager.h"
 
 namespace movira::bench {
 namespace {
 
-constexpr int Previews = 10;
+constexpr int Previews = 20;
 constexpr int Width = 320, Height = 240;
 constexpr int BarRow = 15;
 constexpr int JudgedFlashes[] = {0, 1, 4};
@@ -68,6 +70,7 @@ struct Figures {
     double offsets[3] = {NAN, NAN, NAN};  // ms
     double pitch = NAN;                   // % worst
     double backAfterResume = NAN;         // s
+    bool measured = false;                // the worst row holds a preview's figures
 };
 
 class Bench {
@@ -86,10 +89,12 @@ public:
         test::FlashWatch watch(display_, window_, BarRow, Width);
         PlayerController player;
         start(player, "pulse");
-        waitFor([&] { return watch.flashes().size() >= 6; });
+        if (!waitFor([&] { return watch.flashes().size() >= 6; }))
+            return figures;
+        const double lastFlash = watch.flashes().back().notAfter;
         waitFor([&] {
-            const auto t = recording.take();
-            return !t.playedAt.empty() && t.playedAt.back() > watch.flashes().back().notAfter + 0.2;
+            const auto take = recording.take();
+            return !take.playedAt.empty() && take.playedAt.back() > lastFlash + 0.2;
         });
         const std::vector<test::AvOffset> offsets = test::avOffsets(watch.flashes(), recording.take());
         for (int i = 0; i < 3; ++i)
@@ -154,6 +159,20 @@ void printRow(const char* output, int preview, const Figures& f)
                 f.offsets[2], f.pitch, f.backAfterResume);
 }
 
+// A figure that could not be measured (NaN) stays NaN in the worst row, so that it is not hidden.
+void keepWorst(Figures& worst, const Figures& figures)
+{
+    const auto worse = [](double& kept, double value, bool first) {
+        kept = first ? value : (std::isnan(kept) || std::isnan(value) ? NAN : std::max(kept, value));
+    };
+    const bool first = !worst.measured;
+    for (int i = 0; i < 3; ++i)
+        worse(worst.offsets[i], figures.offsets[i], first);
+    worse(worst.pitch, figures.pitch, first);
+    worse(worst.backAfterResume, figures.backAfterResume, first);
+    worst.measured = true;
+}
+
 }  // namespace
 }  // namespace movira::bench
 
@@ -169,10 +188,23 @@ int main(int argc, char** argv)
         return 1;
     }
     XInitThreads();
+    static movira::test::TestWindowManager windowManager;
+    if (!windowManager.ready()) {
+        std::fprintf(stderr, "sound_bench: %s\n", windowManager.error().c_str());
+        return 1;
+    }
     Display* display = XOpenDisplay(xServer.displayName().c_str());
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, Width, Height, 0, 0, 0);
     XMapRaised(display, window);
     XSync(display, False);
+    // A window manager maps the window in its own time; the flashes are read from it once shown.
+    if (!waitFor([&] {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        })) {
+        std::fprintf(stderr, "sound_bench: the window was never shown\n");
+        return 1;
+    }
     movira::test::PulseServer server;
     if (!server.running()) {
         std::fprintf(stderr, "sound_bench: %s\n", server.error().c_str());
@@ -181,10 +213,20 @@ int main(int argc, char** argv)
     Bench bench(*folder + "/flash_beep.mkv", window, xServer.displayName());
     std::printf("load average %.1f\n", loadAverage());
     std::printf("output  prev  |A-V| 1st  2nd (ms)  5th      pitch err %%  sound after resume (s)\n");
-    for (int preview = 0; preview < Previews; ++preview)
-        printRow("pulse", preview, bench.throughServer(server));
-    for (int preview = 0; preview < Previews; ++preview)
-        printRow("silent", preview, bench.silent());
+    Figures worstPulse, worstSilent;
+    for (int preview = 0; preview < Previews; ++preview) {
+        const Figures figures = bench.throughServer(server);
+        printRow("pulse", preview, figures);
+        keepWorst(worstPulse, figures);
+    }
+    for (int preview = 0; preview < Previews; ++preview) {
+        const Figures figures = bench.silent();
+        printRow("silent", preview, figures);
+        keepWorst(worstSilent, figures);
+    }
+    printRow("pulse", -1, worstPulse);
+    printRow("silent", -1, worstSilent);
+    std::printf("(-1: the worst of the previews; nan: not measured, or missing in some preview)\n");
     XDestroyWindow(display, window);
     XCloseDisplay(display);
     return 0;

@@ -146,6 +146,7 @@ int AudioOutput::openAudioDevice(uint64_t layout, int channels, int sampleRate)
     SDL_AudioSpec obtained{};
     deviceOpen_ = openSdlDevice(wanted, obtained);
     deviceCalledBack_ = false;
+    deviceCallbacks_ = 0;
     if (deviceOpen_)
         lastDeviceCallback_ = steadyMicroseconds();
     else
@@ -205,6 +206,7 @@ void AudioOutput::audioCallback(void* userData, uint8_t* stream, int length)
     auto* self = static_cast<AudioOutput*>(userData);
     self->deviceInCallback_ = true;
     self->deviceCalledBack_ = true;
+    self->deviceCallbacks_ += 1;
     self->lastDeviceCallback_ = steadyMicroseconds();
     if (self->standIn_)
         self->deviceTookOver_ = true;
@@ -348,16 +350,18 @@ void AudioOutput::watch()
             startStandIn();
         } else if (deviceOpen_ && standIn_ && deviceTookOver_) {
             stopStandIn();
-            if (soundLostSaid_)
-                soundBack();
         } else if (deviceOpen_ && standIn_ && deviceCalledBack_ && silentFor > microseconds(LostLimit)) {
             // A device slow to call back the first time, or for a moment, has not lost the sound.
             soundLost();
         } else if (!deviceOpen_ && (restarted || now - lastTry >= ReopenInterval)) {
             lastTry = now;
-            if (reopenDevice())
-                soundBack();
+            reopenDevice();
         }
+        // A device that has just opened, or called back after a stall, may stall again at once (a
+        // sound server's new stream can wait a while for its sink): the sound is back only once the
+        // device has gone on calling back.
+        if (deviceOpen_ && !standIn_ && deviceCallbacks_ >= SteadyCallbacks)
+            soundBack();
         lock.lock();
     }
 }
@@ -369,6 +373,7 @@ void AudioOutput::startStandIn()
         deviceTookOver_ = false;
         standIn_ = true;
     }
+    deviceCallbacks_ = 0;
     const int bytes = hardwareBufferSize_;
     const int bytesPerSecond = std::max(1, deviceFormat_.sampleRate * deviceFormat_.channels *
                                                static_cast<int>(sizeof(int16_t)));
@@ -385,7 +390,7 @@ void AudioOutput::stopStandIn()
 
 // SDL chooses its sound driver when its audio part starts: one started while no sound server ran
 // has none, and only starting the part again finds a server that came later.
-bool AudioOutput::reopenDevice()
+void AudioOutput::reopenDevice()
 {
     char driver[32];
     if (!SDL_AudioDriverName(driver, sizeof driver)) {
@@ -395,11 +400,11 @@ bool AudioOutput::reopenDevice()
     SDL_AudioSpec wanted = wantedSpec_;
     SDL_AudioSpec obtained{};
     if (SDL_OpenAudio(&wanted, &obtained) < 0)
-        return false;
+        return;
     const uint64_t layout = defaultChannelLayout(obtained.channels);
     if (obtained.format != AUDIO_S16SYS || layout == 0) {
         SDL_CloseAudio();
-        return false;
+        return;
     }
     {
         std::lock_guard lock(fillMutex_);
@@ -408,25 +413,28 @@ bool AudioOutput::reopenDevice()
         decoder_->setDeviceFormat(deviceFormat_);
         lastDeviceCallback_ = steadyMicroseconds();
         deviceCalledBack_ = false;
+        deviceCallbacks_ = 0;
         deviceOpen_ = true;
         deviceTookOver_ = true;
     }
     stopStandIn();
     SDL_PauseAudio(0);
-    return true;
 }
 
+// The terminal shows errors only (warnings too with MOVIRA_DEBUG): the going and the return of
+// the sound are said at that level, once each.
 void AudioOutput::soundLost()
 {
-    if (!soundLostSaid_)
-        av_log(nullptr, AV_LOG_WARNING, "Sound output lost; playing on without sound until it returns\n");
+    // Without a device from the start the terminal was told already.
+    if (!soundLostSaid_ && !silentWarned_)
+        av_log(nullptr, AV_LOG_ERROR, "Sound output lost; playing on without sound until it returns\n");
     soundLostSaid_ = true;
 }
 
 void AudioOutput::soundBack()
 {
     if (soundLostSaid_ || silentWarned_)
-        av_log(nullptr, AV_LOG_WARNING, "Sound output is back\n");
+        av_log(nullptr, AV_LOG_ERROR, "Sound output is back\n");
     soundLostSaid_ = false;
     silentWarned_ = false;
 }

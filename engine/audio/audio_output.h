@@ -36,6 +36,9 @@ public:
     static constexpr std::chrono::milliseconds StallLimit{500};
     static constexpr std::chrono::milliseconds LostLimit{1000};
     static constexpr std::chrono::milliseconds ReopenInterval{1000};
+    // Callbacks in a row after which a device that opened again, or called back after a stall,
+    // counts as playing, and the terminal is told the sound is back.
+    static constexpr int SteadyCallbacks = 16;
     // How often the watch looks at the device.
     static constexpr std::chrono::milliseconds WatchInterval{50};
     // Seconds the sound of a start or seek waits at most for its first picture.
@@ -85,7 +88,7 @@ private:
     void watch();
     void startStandIn();
     void stopStandIn();
-    bool reopenDevice();
+    void reopenDevice();
     void soundLost();
     void soundBack();
 
@@ -109,6 +112,7 @@ private:
     std::atomic<bool> deviceTookOver_{false};  // the device called back while the silent output played
     std::atomic<bool> deviceInCallback_{false};
     std::atomic<bool> deviceCalledBack_{false};   // since it was opened
+    std::atomic<int> deviceCallbacks_{0};         // since it was opened or last stalled
     std::atomic<int64_t> lastDeviceCallback_{0};  // steady-clock microseconds
     bool soundLostSaid_ = false;                  // the watch's: the terminal was told the sound went
 

@@ -5,52 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
+
+#include "tests/engine/standard_error_capture.h"
 
 namespace movira {
 namespace {
-
-// What goes to standard error while it lives; FFmpeg's default printing goes there.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO))
-    {
-        std::fflush(stderr);
-        dup2(fileno(file_), STDERR_FILENO);
-    }
-    ~StandardErrorCapture()
-    {
-        restore();
-        std::fclose(file_);
-    }
-
-    std::string taken()
-    {
-        restore();
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;)
-            text += char(c);
-        return text;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
-    std::FILE* file_;
-    int saved_;
-};
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -79,7 +39,7 @@ TEST_F(MediaLogTest, EachMessageOfOneKindOfSourceIsPrintedOnce)
 {
     setMediaLogDetail(MediaLogDetail::Errors);
     Speaker first, second;
-    StandardErrorCapture capture;
+    test::StandardErrorCapture capture;
     av_log(&first, AV_LOG_ERROR, "concealing %d errors\n", 300);
     av_log(&second, AV_LOG_ERROR, "concealing %d errors\n", 300);
     av_log(&first, AV_LOG_ERROR, "concealing %d errors\n", 300);
@@ -100,7 +60,7 @@ TEST_F(MediaLogTest, WarningsAndInformationOnlyWhenEverythingIsAskedFor)
     for (Case c : {Case{MediaLogDetail::Errors, false}, Case{MediaLogDetail::Everything, true}}) {
         setMediaLogDetail(c.detail);
         Speaker speaker;
-        StandardErrorCapture capture;
+        test::StandardErrorCapture capture;
         av_log(&speaker, AV_LOG_FATAL, "fatal %d\n", int(c.detail));
         av_log(&speaker, AV_LOG_WARNING, "a warning %d\n", int(c.detail));
         av_log(nullptr, AV_LOG_INFO, "information %d\n", int(c.detail));

@@ -10,14 +10,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "engine/core/av_headers.h"
+#include "engine/core/media_log.h"
 #include "engine/player/seek_request.h"
 // Before the X server helpers: Xlib defines Status, a name of the generator's.
 #include "tools/test_media/flash_beep.h"
 
 #include "tests/engine/log_capture.h"
 #include "tests/engine/player_harness.h"
+#include "tests/engine/standard_error_capture.h"
 #include "tests/support/xvfb_environment.h"
 #include "tools/sound_check/av_offsets.h"
 #include "tools/sound_check/flash_watch.h"
@@ -82,6 +86,8 @@ protected:
     void TearDown() override
     {
         player_.stop();
+        av_log_set_callback(av_log_default_callback);
+        av_log_set_level(AV_LOG_INFO);
         watch_.reset();
         if (display_) {
             XDestroyWindow(display_, window_);
@@ -258,6 +264,47 @@ TEST_F(SoundServerTest, AStartWithoutAServerGainsSoundWhenOneAppears)
     const size_t afterSound = flashCount();
     ASSERT_TRUE(waitForFlashes(afterSound + 3));
     expectInStep(afterSound + 1, 2, InStep, "once the server came");
+}
+
+// The lines of the text that begin with `part`.
+size_t linesOf(const std::string& text, std::string_view part = "")
+{
+    size_t count = 0;
+    for (size_t begin = 0; begin < text.size();) {
+        const size_t end = std::min(text.find('\n', begin), text.size());
+        const std::string_view line(text.data() + begin, end - begin);
+        if (!line.empty() && line.starts_with(part))
+            ++count;
+        begin = end + 1;
+    }
+    return count;
+}
+
+// Without a sound server the device is tried again every second, and at once after a seek; the
+// terminal, which shows FFmpeg's log at error level as the player sets it up, and whatever SDL or
+// the sound server's library print themselves, hears once that the sound is gone and once that it
+// is back when a server comes.
+TEST_F(SoundServerTest, TheTerminalHearsOnceThatTheSoundWentAndOnceThatItCameBack)
+{
+    setMediaLogDetail(MediaLogDetail::Errors);
+    test::StandardErrorCapture capture;
+    startPreview();
+    // Three flashes: at least two tries on the second.
+    ASSERT_TRUE(waitForFlashes(3)) << "the pictures did not play without a sound server";
+    player_.seekTo(1, 0);
+    ASSERT_TRUE(waitForFlashes(flashCount() + 2));
+    startServer();
+    const double started = test::steadySeconds();
+    ASSERT_TRUE(eventually([&] { return test::firstSoundAfter(recording_->take(), started).has_value(); }))
+        << "the sound never came";
+    EXPECT_TRUE(eventually([&] { return linesOf(capture.text(), "Sound output is back") > 0; }))
+        << "the terminal never heard that the sound is back";
+    // Time for a further line to come if one would.
+    ASSERT_TRUE(waitForFlashes(flashCount() + 1));
+    const std::string text = capture.taken();
+    EXPECT_EQ(linesOf(text), 2u) << text;
+    EXPECT_EQ(linesOf(text, "No more channel combinations to try, audio open failed"), 1u) << text;
+    EXPECT_EQ(linesOf(text, "Sound output is back"), 1u) << text;
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_window_manager.h"
 #include "tests/support/xvfb.h"
+#include "tools/x_server/test_window_manager.h"
 
 namespace movira::test {
 
 // One private X server for a whole test program (CTest runs each case as its own process), with
-// the window manager the run asks for (test_window_manager.h) on it.
+// the window manager the run asks for (tools/x_server/test_window_manager.h) on it.
 // Register it from a source file of the program itself (a static library would drop an
 // unreferenced registration):
 //   [[maybe_unused]] const auto* const environment =

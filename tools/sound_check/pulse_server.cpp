@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,28 @@ pid_t spawn(const std::vector<std::string>& arguments, char** environment, bool 
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
+}
+
+// The server, quiet, ended by the kernel when the thread that started it goes: a test ended by its
+// time limit leaves no server behind.
+pid_t spawnServer(const std::vector<std::string>& arguments, char** environment)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvpe(argv[0], argv.data(), environment);
+    _exit(127);
 }
 
 }  // namespace
@@ -110,11 +133,11 @@ bool PulseServer::start()
         environment.push_back(setting.data());
     environment.push_back(nullptr);
     std::filesystem::permissions(folder_ / "xdg", std::filesystem::perms::owner_all);
-    pid_ = spawn({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-                  "--high-priority=no", "--log-target=stderr", "--log-level=error", "-L",
-                  "module-null-sink " + nullSinkArguments(), "-L",
-                  "module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
-                 environment.data(), true);
+    pid_ = spawnServer({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                        "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error", "-L",
+                        "module-null-sink " + nullSinkArguments(), "-L",
+                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
+                       environment.data());
     if (pid_ < 0) {
         error_ = "cannot start pulseaudio";
         return false;

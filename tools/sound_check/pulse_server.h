@@ -10,8 +10,9 @@ namespace movira::test {
 
 // A private PulseAudio server for one test, as a Debian desktop runs one per user: its own runtime
 // folder, home and socket, a null sink named SinkName at 48 kHz stereo, no autospawn, ended by its
-// pid. While the object lives, this process's sound clients (SDL's pulse driver, pactl, parec) are
-// pointed at it through PULSE_SERVER and a client configuration of its own.
+// pid (or by the kernel, should the thread that started it end first). While the object lives, this process's sound
+// clients (SDL's pulse driver, pactl, parec) are pointed at it through PULSE_SERVER and a client configuration of its
+// own.
 class PulseServer {
 public:
     static constexpr const char* SinkName = "movira_sink";

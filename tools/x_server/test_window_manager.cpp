@@ -1,4 +1,4 @@
-#include "tests/support/test_window_manager.h"
+#include "tools/x_server/test_window_manager.h"
 
 #include "platform/window_manager.h"
 #include "platform/window_property.h"
@@ -76,6 +76,10 @@ TestWindowManager::~TestWindowManager()
 // that reach it in between wait in its connection's queue until the next event arrives, so a
 // window mapped at once would never be taken on. A property change on the root, repeated while
 // waiting, is such an event.
+// The probe window goes before the connection does, and the wait goes on until the manager has let
+// it go: the X server hands the connection's window ids to the next client, whose first window a
+// busy manager would otherwise still treat as the probe (placing it, 1 by 1 pixels, in the middle
+// of the screen).
 bool TestWindowManager::waitUntilManaging()
 {
     std::unique_ptr<Display, DisplayCloser> connection(XOpenDisplay(nullptr));
@@ -89,7 +93,10 @@ bool TestWindowManager::waitUntilManaging()
     if (!waitOn(watcher, [&] { return platform::windowManagerRunning(watcher); }))
         return false;
     XMapWindow(watcher, probe);
-    return waitOn(watcher, [&] { return listsClient(watcher, probe); });
+    if (!waitOn(watcher, [&] { return listsClient(watcher, probe); }))
+        return false;
+    XDestroyWindow(watcher, probe);
+    return waitOn(watcher, [&] { return !listsClient(watcher, probe); });
 }
 
 bool TestWindowManager::waitOn(Display* watcher, const std::function<bool()>& done)
