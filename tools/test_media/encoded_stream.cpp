@@ -72,4 +72,15 @@ Status describeStream(const AVCodecContext& encoder, EncodedStream& stream)
                    "copying the encoder's parameters");
 }
 
+Status finishVideoStream(AVCodecContext& encoder, EncodedStream& stream)
+{
+    Status status = encodeFrame(encoder, nullptr, stream);
+    if (status.ok())
+        status = describeStream(encoder, stream);
+    for (auto& packet : stream.packets)
+        if (packet->duration == 0)
+            packet->duration = 1;
+    return status;
+}
+
 }  // namespace movira::test_media

@@ -35,4 +35,8 @@ void startAtZero(EncodedStream& stream);
 // Records the open encoder's parameters and time base as the stream's.
 Status describeStream(const AVCodecContext& encoder, EncodedStream& stream);
 
+// Drains a video encoder into the stream and describes it. Every picture lasts one frame: the
+// muxers need it to give the last picture its length.
+Status finishVideoStream(AVCodecContext& encoder, EncodedStream& stream);
+
 }  // namespace movira::test_media

@@ -59,12 +59,7 @@ Status encodePictures(EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
-    for (auto& packet : stream.packets)
-        if (packet->duration == 0)
-            packet->duration = 1;
+        status = finishVideoStream(*encoder, stream);
     return status;
 }
 

@@ -117,12 +117,7 @@ Status encodePictures(const CameraSetting& setting, int firstFrame, int count, E
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
-    for (auto& packet : stream.packets)
-        if (packet->duration == 0)
-            packet->duration = 1;
+        status = finishVideoStream(*encoder, stream);
     return status;
 }
 

@@ -54,13 +54,7 @@ Status encodeVideo(const VideoSettings& settings, EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
-    // Every picture lasts one frame; the muxers need it to give the last picture its length.
-    for (auto& packet : stream.packets)
-        if (packet->duration == 0)
-            packet->duration = 1;
+        status = finishVideoStream(*encoder, stream);
     return status;
 }
 
