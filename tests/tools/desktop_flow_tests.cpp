@@ -245,7 +245,7 @@ TEST_F(DesktopFlow, TheRealPlayerShowsTheSecondFileOfTwoOpenWiths)
     auto earlier = openWithPlayer("earlier", first);
     ASSERT_TRUE(waitUntil([&] { return earlier->said("] verdict: "); }, 20s)) << earlier->output();
 
-    auto later = openWithPlayer("later", second, {"--close-after", "1"});
+    auto later = openWithPlayer("later", second, {"--close-after", "5"});
     EXPECT_EQ(earlier->waitExit(), 6) << earlier->output();
     EXPECT_TRUE(earlier->said("] player ended: exit status 0\n")) << earlier->output();
     EXPECT_TRUE(earlier->said("] file: removed by the player")) << earlier->output();
