@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/host_link.h"
+#include "app/single_instance_guard.h"
+#include "platform/window_identity.h"
 #include "platform/window_lookup.h"
 #include "platform/window_property.h"
 #include "platform/x11_connection.h"
@@ -245,10 +247,15 @@ TEST_F(DesktopFlow, TheRealPlayerShowsTheSecondFileOfTwoOpenWiths)
     auto earlier = openWithPlayer("earlier", first);
     ASSERT_TRUE(waitUntil([&] { return earlier->said("] verdict: "); }, 20s)) << earlier->output();
 
-    auto later = openWithPlayer("later", second, {"--close-after", "5"});
+    auto later = openWithPlayer("later", second);
     EXPECT_EQ(earlier->waitExit(), 6) << earlier->output();
     EXPECT_TRUE(earlier->said("] player ended: exit status 0\n")) << earlier->output();
     EXPECT_TRUE(earlier->said("] file: removed by the player")) << earlier->output();
+
+    // Once the later preview has told its verdict, its user closes it from the window's frame.
+    ASSERT_TRUE(waitUntil([&] { return later->said("] verdict: "); }, 30s)) << later->output();
+    platform::WindowHandle preview = platform::findTopLevelWindowByRole(PreviewWindowClass, PreviewWindowRole);
+    ASSERT_TRUE(preview && platform::requestClose(preview));
     EXPECT_EQ(later->waitExit(), 0) << later->output();
     EXPECT_TRUE(later->said("] start sent")) << later->output();
     EXPECT_TRUE(later->said("] verdict: 0 complete")) << later->output();
