@@ -6,11 +6,13 @@
 
 #include "app/host_link.h"
 #include "app/single_instance_guard.h"
-#include "platform/window_identity.h"
 #include "platform/window_lookup.h"
+#include "platform/window_placement.h"
 #include "platform/window_property.h"
 #include "platform/x11_connection.h"
 #include "tests/support/xvfb_environment.h"
+#include "tools/preview_host/named_places.h"
+#include "tools/preview_host/pointer_click.h"
 
 #include <X11/Xatom.h>
 #include <fcntl.h>
@@ -252,10 +254,14 @@ TEST_F(DesktopFlow, TheRealPlayerShowsTheSecondFileOfTwoOpenWiths)
     EXPECT_TRUE(earlier->said("] player ended: exit status 0\n")) << earlier->output();
     EXPECT_TRUE(earlier->said("] file: removed by the player")) << earlier->output();
 
-    // Once the later preview has told its verdict, its user closes it from the window's frame.
+    // Once the later preview has told its verdict, its user presses its close button.
     ASSERT_TRUE(waitUntil([&] { return later->said("] verdict: "); }, 30s)) << later->output();
     platform::WindowHandle preview = platform::findTopLevelWindowByRole(PreviewWindowClass, PreviewWindowRole);
-    ASSERT_TRUE(preview && platform::requestClose(preview));
+    std::optional<platform::Rect> frame = platform::windowRect(preview);
+    ASSERT_TRUE(frame);
+    platform::Point close = placePosition(*parsePlace("close"));
+    std::string error;
+    ASSERT_TRUE(clickAt({frame->left + close.x, frame->top + close.y}, error)) << error;
     EXPECT_EQ(later->waitExit(), 0) << later->output();
     EXPECT_TRUE(later->said("] start sent")) << later->output();
     EXPECT_TRUE(later->said("] verdict: 0 complete")) << later->output();
