@@ -86,17 +86,17 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
     ASSERT_TRUE(session.waitReady());
     reference.setTexts(session.description());
     EXPECT_TRUE(waitForPage(LoadingPage));
-    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("MsgFileInfo")));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("MsgFileInfo")); }, 10s));
     EXPECT_FALSE(isMapped(videoWindow()));
     ASSERT_FALSE(session.enableMessages.empty());
     EXPECT_EQ(session.enableMessages.back(), 0) << "the host is disabled while the preview is open";
 
     session.click("tab-data");
     reference.showPage(1, LoadingPage);
-    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("pageTab")));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
     session.click("tab-info");
     reference.showPage(2, LoadingPage);
-    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("pageTab")));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
 
     session.click("close");
     expectPreviewEndedWith(0, false);

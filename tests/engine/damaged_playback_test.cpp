@@ -40,6 +40,10 @@ std::string testName(const ::testing::TestParamInfo<std::string>& info)
 
 class DamagedFile : public PlayerTest, public ::testing::WithParamInterface<std::string> {
 protected:
+    // What the engine makes of the damage is judged, not its pace: the sound may play ahead of
+    // real time, and the pictures follow it.
+    DamagedFile() { setenv("SDL_DISKAUDIODELAY", "2", 1); }
+
     // Opens the file: the duration it reports, or a negative value when it failed to open.
     double open()
     {

@@ -29,10 +29,11 @@ TEST_F(PlayerTest, EveryPictureIsShownOnceInOrderAndAPauseHoldsThem)
     player_.setPaused(Paused::Yes);
     // At rest, whatever the refresh could still do without being woken it has done.
     ASSERT_TRUE(test::otherThreadsAllAsleep()) << "playback did not come to rest after the pause";
-    const size_t beforePause = watch.count();
+    // The refresh's own count: the watch may see the last picture before the pause a moment late.
+    const int drawnAtPause = player_.readings().picturesDrawn;
     const double ptsAtPause = player_.readings().videoClockPts;
     std::this_thread::sleep_for(PauseLength);  // the length of the user's pause, not a wait for anything
-    EXPECT_EQ(watch.count(), beforePause) << "pictures went on while paused";
+    EXPECT_EQ(player_.readings().picturesDrawn, drawnAtPause) << "pictures went on while paused";
     EXPECT_EQ(player_.readings().videoClockPts, ptsAtPause) << "the video clock's picture changed while paused";
     player_.setPaused(Paused::No);
     ASSERT_TRUE(log_.waitForEnd(duration, PlayTimeout));
