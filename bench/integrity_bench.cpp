@@ -15,6 +15,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_media.h"
+#include "bench/plain_decoding.h"
 #include "engine/core/av_headers.h"
 #include "engine/integrity/integrity_pass.h"
 #include "engine/integrity/integrity_scan.h"
@@ -115,44 +116,29 @@ Cost costOf(const std::function<void()>& work)
 // Every frame of the best video and audio streams decoded on one thread, nothing converted: the floor.
 void decodePlainly(const std::string& path)
 {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+    FormatContextPtr input = openProbedInput(path);
+    if (!input)
         return;
-    avformat_find_stream_info(input, nullptr);
-    AVCodecContext* codecs[2] = {};
-    int streams[2] = {av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
-                      av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)};
-    for (int i = 0; i < 2; ++i) {
-        if (streams[i] < 0)
-            continue;
-        const AVCodecParameters* parameters = input->streams[streams[i]]->codecpar;
-        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-        codecs[i] = avcodec_alloc_context3(decoder);
-        avcodec_parameters_to_context(codecs[i], parameters);
-        codecs[i]->thread_count = 1;
-        avcodec_open2(codecs[i], decoder, nullptr);
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [frame](AVCodecContext* codec, const AVPacket* sent) {
+    const int streams[2] = {av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
+                            av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)};
+    const CodecContextPtr codecs[2] = {openSingleThreadDecoder(*input, streams[0]),
+                                       openSingleThreadDecoder(*input, streams[1])};
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    auto drain = [&frame](AVCodecContext* codec, const AVPacket* sent) {
         avcodec_send_packet(codec, sent);
-        while (avcodec_receive_frame(codec, frame) >= 0)
-            av_frame_unref(frame);
+        while (avcodec_receive_frame(codec, frame.get()) >= 0)
+            av_frame_unref(frame.get());
     };
-    while (av_read_frame(input, packet) >= 0) {
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
         for (int i = 0; i < 2; ++i)
             if (codecs[i] && packet->stream_index == streams[i])
-                drain(codecs[i], packet);
-        av_packet_unref(packet);
+                drain(codecs[i].get(), packet.get());
+        av_packet_unref(packet.get());
     }
-    for (AVCodecContext*& codec : codecs) {
+    for (const CodecContextPtr& codec : codecs)
         if (codec)
-            drain(codec, nullptr);
-        avcodec_free_context(&codec);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avformat_close_input(&input);
+            drain(codec.get(), nullptr);
 }
 
 void passOnce(const std::string& path, IntegrityPass::Depth depth)

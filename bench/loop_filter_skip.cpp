@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include "engine/core/av_handles.h"
+#include "bench/plain_decoding.h"
 #include "engine/video/display_rect.h"
 #include "engine/video/picture_scaler.h"
 
@@ -19,25 +18,13 @@ namespace movira::bench {
 
 namespace {
 
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
 // One decoder on one thread, timed, whose pictures are scaled to the display size as the player
 // scales them.
 class TimedDecoder {
 public:
-    TimedDecoder(const AVStream& stream, AVDiscard skipLoopFilter)
+    TimedDecoder(const AVFormatContext& input, int index, AVDiscard skipLoopFilter)
+        : codec_(openSingleThreadDecoder(input, index, skipLoopFilter))
     {
-        const AVCodec* decoder = avcodec_find_decoder(stream.codecpar->codec_id);
-        codec_.reset(avcodec_alloc_context3(decoder));
-        if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream.codecpar) < 0)
-            return;
-        codec_->thread_count = 1;
-        codec_->skip_loop_filter = skipLoopFilter;
-        if (avcodec_open2(codec_.get(), decoder, nullptr) < 0)
-            codec_.reset();
     }
     ~TimedDecoder() { sws_freeContext(scaler_); }
 
@@ -115,11 +102,8 @@ double squaredError(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 LoopFilterSkipResult compareLoopFilterSkip(const std::string& path, int width, int height)
 {
     LoopFilterSkipResult result;
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
-        return result;
-    FormatContextPtr input(opened);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    FormatContextPtr input = openProbedInput(path);
+    if (!input)
         return result;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0)
@@ -129,8 +113,8 @@ LoopFilterSkipResult compareLoopFilterSkip(const std::string& path, int width, i
     slot.width = stream.codecpar->width;
     slot.height = stream.codecpar->height;
     const DisplayRect rect = computeDisplayRect(0, 0, width, height, slot);
-    TimedDecoder full(stream, AVDISCARD_DEFAULT);
-    TimedDecoder skipping(stream, AVDISCARD_NONREF);
+    TimedDecoder full(*input, index, AVDISCARD_DEFAULT);
+    TimedDecoder skipping(*input, index, AVDISCARD_NONREF);
     if (!full.ready() || !skipping.ready())
         return result;
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "bench/bench_clock.h"
-#include "engine/core/av_handles.h"
+#include "bench/plain_decoding.h"
 #include "engine/video/display_rect.h"
 
 extern "C" {
@@ -156,20 +156,12 @@ double psnr(double squaredErrorSum, double samples)
 
 std::vector<ScalingResult> compareScaling(const std::string& path, int width, int height)
 {
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
-        return {};
-    FormatContextPtr input(opened);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    FormatContextPtr input = openProbedInput(path);
+    if (!input)
         return {};
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return {};
-    const AVStream* stream = input->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecContextPtr codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    CodecContextPtr codec = openSingleThreadDecoder(*input, index);
+    if (!codec)
         return {};
 
     std::vector<Candidate> candidates = {{"swscale point", SWS_POINT},

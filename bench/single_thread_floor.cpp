@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/bench_clock.h"
-#include "engine/core/av_handles.h"
+#include "bench/plain_decoding.h"
 #include "engine/video/picture_scaler.h"
 
 extern "C" {
@@ -18,21 +18,6 @@ extern "C" {
 namespace movira::bench {
 
 namespace {
-
-CodecContextPtr openDecoder(AVFormatContext* input, int index)
-{
-    if (index < 0)
-        return nullptr;
-    const AVStream* stream = input->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecContextPtr codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return nullptr;
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return nullptr;
-    return codec;
-}
 
 // The picture's aspect-correct place inside the output area.
 SDL_Rect fitInto(int pictureWidth, int pictureHeight, int width, int height)
@@ -165,16 +150,13 @@ private:
 FloorResult measureFloor(const std::string& path, FloorStage stage, int width, int height)
 {
     FloorResult result;
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
-        return result;
-    FormatContextPtr input(opened);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    FormatContextPtr input = openProbedInput(path);
+    if (!input)
         return result;
     const int videoIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const int audioIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
-    CodecContextPtr video = openDecoder(input.get(), videoIndex);
-    CodecContextPtr audio = openDecoder(input.get(), audioIndex);
+    CodecContextPtr video = openSingleThreadDecoder(*input, videoIndex);
+    CodecContextPtr audio = openSingleThreadDecoder(*input, audioIndex);
     if (!video)
         return result;
 

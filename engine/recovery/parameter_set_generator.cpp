@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 
 namespace movira {
 namespace {
@@ -179,8 +180,10 @@ std::vector<std::uint8_t> pictureParameterSet(const AvcSettings& settings)
     return escaped(PictureHeader, out.bytes());
 }
 
-// The start of the first slice of a picture: its first unit with a slice.
-std::optional<std::vector<std::uint8_t>> firstSlice(const std::vector<std::uint8_t>& picture, int lengthBytes)
+// Hands `visit` the start (up to HeadBytes) of each unit of a picture that holds a slice, in order,
+// until it returns false or a unit's length does not fit the picture.
+template <typename Visit>
+void visitSliceStarts(const std::vector<std::uint8_t>& picture, int lengthBytes, Visit visit)
 {
     std::size_t at = 0;
     while (at + std::size_t(lengthBytes) < picture.size()) {
@@ -189,14 +192,24 @@ std::optional<std::vector<std::uint8_t>> firstSlice(const std::vector<std::uint8
             length = length << 8 | picture[at + std::size_t(i)];
         const std::size_t start = at + std::size_t(lengthBytes);
         if (length == 0 || start + length > picture.size())
-            return std::nullopt;
+            return;
         const int type = picture[start] & 0x1F;
-        if (type == 1 || type == 5)
-            return std::vector<std::uint8_t>(picture.begin() + std::ptrdiff_t(start),
-                                             picture.begin() + std::ptrdiff_t(start + std::min(length, HeadBytes)));
+        if ((type == 1 || type == 5) &&
+            !visit(std::span<const std::uint8_t>(picture.data() + start, std::min(length, HeadBytes))))
+            return;
         at = start + length;
     }
-    return std::nullopt;
+}
+
+// The start of the first slice of a picture: its first unit with a slice.
+std::optional<std::vector<std::uint8_t>> firstSlice(const std::vector<std::uint8_t>& picture, int lengthBytes)
+{
+    std::optional<std::vector<std::uint8_t>> first;
+    visitSliceStarts(picture, lengthBytes, [&first](std::span<const std::uint8_t> unit) {
+        first.emplace(unit.begin(), unit.end());
+        return false;
+    });
+    return first;
 }
 
 // The frame number field's length, read from the first picture after the key picture: it is
@@ -239,22 +252,11 @@ std::vector<Size> candidateSizes(int leastMacroblocks)
 int lastSliceStart(const std::vector<std::uint8_t>& picture, int lengthBytes)
 {
     int last = 0;
-    std::size_t at = 0;
-    while (at + std::size_t(lengthBytes) < picture.size()) {
-        std::size_t length = 0;
-        for (int i = 0; i < lengthBytes; ++i)
-            length = length << 8 | picture[at + std::size_t(i)];
-        const std::size_t start = at + std::size_t(lengthBytes);
-        if (length == 0 || start + length > picture.size())
-            break;
-        const int type = picture[start] & 0x1F;
-        if (type == 1 || type == 5) {
-            const std::span<const std::uint8_t> unit(picture.data() + start, std::min(length, HeadBytes));
-            if (auto slice = parseSliceStart(VideoCodec::H264, unit, nullptr, nullptr))
-                last = std::max(last, slice->firstMacroblock);
-        }
-        at = start + length;
-    }
+    visitSliceStarts(picture, lengthBytes, [&last](std::span<const std::uint8_t> unit) {
+        if (auto slice = parseSliceStart(VideoCodec::H264, unit, nullptr, nullptr))
+            last = std::max(last, slice->firstMacroblock);
+        return true;
+    });
     return last;
 }
 

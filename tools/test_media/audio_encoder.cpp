@@ -64,20 +64,6 @@ Status fillTone(AVFrame& frame, std::int64_t firstSample, const AudioSettings& s
     return {};
 }
 
-Status allocateAudioFrame(const AVCodecContext& encoder, int samples, FramePtr& frame)
-{
-    frame.reset(av_frame_alloc());
-    if (!frame)
-        return Status::failure("cannot allocate an audio frame");
-    frame->format = encoder.sample_fmt;
-    frame->sample_rate = encoder.sample_rate;
-    frame->nb_samples = samples;
-    Status status = checkAv(av_channel_layout_copy(&frame->ch_layout, &encoder.ch_layout), "copying a channel layout");
-    if (status.ok())
-        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating an audio frame");
-    return status;
-}
-
 }  // namespace
 
 Status encodeTone(const AudioSettings& settings, EncodedStream& stream)
@@ -101,9 +87,7 @@ Status encodeTone(const AudioSettings& settings, EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
+        status = finishStream(*encoder, stream);
     return status;
 }
 

@@ -89,15 +89,9 @@ Status encodeTexture(const BenchVideo& video, EncodedStream& stream)
     };
     CodecContextPtr encoder;
     Status status = openEncoder(video.encoder, configure, video.options, encoder);
-    FramePtr frame(av_frame_alloc());
-    if (status.ok() && !frame)
-        status = Status::failure("cannot allocate a video frame");
-    if (status.ok()) {
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = video.width;
-        frame->height = video.height;
-        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
-    }
+    FramePtr frame;
+    if (status.ok())
+        status = allocatePicture(video.width, video.height, frame);
     MovingTexture texture(video.width, video.height);
     for (int number = 0; status.ok() && number < video.seconds * FramesPerSecond; ++number) {
         status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
@@ -108,9 +102,7 @@ Status encodeTexture(const BenchVideo& video, EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
+        status = finishStream(*encoder, stream);
     return status;
 }
 

@@ -49,9 +49,7 @@ Status encodeCover(EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
+        status = finishStream(*encoder, stream);
     stream.attachedPicture = true;
     return status;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
@@ -27,6 +28,20 @@ Status openEncoder(const char* name, const std::function<void(AVCodecContext&)>&
             return status;
     }
     return checkAv(avcodec_open2(encoder.get(), codec, nullptr), std::string("opening encoder ") + name);
+}
+
+Status allocateAudioFrame(const AVCodecContext& encoder, int samples, FramePtr& frame)
+{
+    frame.reset(av_frame_alloc());
+    if (!frame)
+        return Status::failure("cannot allocate an audio frame");
+    frame->format = encoder.sample_fmt;
+    frame->sample_rate = encoder.sample_rate;
+    frame->nb_samples = samples;
+    Status status = checkAv(av_channel_layout_copy(&frame->ch_layout, &encoder.ch_layout), "copying a channel layout");
+    if (status.ok())
+        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating an audio frame");
+    return status;
 }
 
 Status encodeFrame(AVCodecContext& encoder, const AVFrame* frame, EncodedStream& stream)
@@ -72,11 +87,15 @@ Status describeStream(const AVCodecContext& encoder, EncodedStream& stream)
                    "copying the encoder's parameters");
 }
 
-Status finishVideoStream(AVCodecContext& encoder, EncodedStream& stream)
+Status finishStream(AVCodecContext& encoder, EncodedStream& stream)
 {
     Status status = encodeFrame(encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(encoder, stream);
+    return status.ok() ? describeStream(encoder, stream) : status;
+}
+
+Status finishVideoStream(AVCodecContext& encoder, EncodedStream& stream)
+{
+    Status status = finishStream(encoder, stream);
     for (auto& packet : stream.packets)
         if (packet->duration == 0)
             packet->duration = 1;

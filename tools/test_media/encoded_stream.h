@@ -25,6 +25,9 @@ using EncoderOptions = std::initializer_list<std::pair<const char*, const char*>
 Status openEncoder(const char* name, const std::function<void(AVCodecContext&)>& configure, EncoderOptions options,
                    CodecContextPtr& encoder);
 
+// A writable frame of `samples` samples in the open audio encoder's format, rate and channel layout.
+Status allocateAudioFrame(const AVCodecContext& encoder, int samples, FramePtr& frame);
+
 // Sends one frame (null to drain the encoder) and keeps every packet it hands back.
 Status encodeFrame(AVCodecContext& encoder, const AVFrame* frame, EncodedStream& stream);
 
@@ -35,7 +38,10 @@ void startAtZero(EncodedStream& stream);
 // Records the open encoder's parameters and time base as the stream's.
 Status describeStream(const AVCodecContext& encoder, EncodedStream& stream);
 
-// Drains a video encoder into the stream and describes it. Every picture lasts one frame: the
+// Drains the encoder into the stream and describes it.
+Status finishStream(AVCodecContext& encoder, EncodedStream& stream);
+
+// Finishes a video stream as finishStream does, and gives every picture one frame's length: the
 // muxers need it to give the last picture its length.
 Status finishVideoStream(AVCodecContext& encoder, EncodedStream& stream);
 

@@ -47,15 +47,9 @@ Status encodePictures(const PictureEncoder& chosen, EncodedStream& stream)
     };
     CodecContextPtr encoder;
     Status status = openEncoder(chosen.name, configure, chosen.options, encoder);
-    FramePtr frame(av_frame_alloc());
-    if (status.ok() && !frame)
-        status = Status::failure("cannot allocate a video frame");
-    if (status.ok()) {
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = chosen.width;
-        frame->height = chosen.height;
-        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
-    }
+    FramePtr frame;
+    if (status.ok())
+        status = allocatePicture(chosen.width, chosen.height, frame);
     for (int number = 0; status.ok() && number < ClipFrames; ++number) {
         status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
         if (!status.ok())
@@ -65,9 +59,7 @@ Status encodePictures(const PictureEncoder& chosen, EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
+        status = finishStream(*encoder, stream);
     return status.ok() ? status : Status::failure(std::string(chosen.name) + ": " + status.error);
 }
 

@@ -41,15 +41,9 @@ Status encodePictures(EncodedStream& stream)
         context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     };
     Status status = openEncoder("libx264", configure, {{"preset", "veryfast"}, {"x264-params", "mbtree=0"}}, encoder);
-    FramePtr frame(av_frame_alloc());
-    if (status.ok() && !frame)
-        status = Status::failure("cannot allocate a video frame");
-    if (status.ok()) {
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = Width;
-        frame->height = Height;
-        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
-    }
+    FramePtr frame;
+    if (status.ok())
+        status = allocatePicture(Width, Height, frame);
     for (int number = 0; status.ok() && number < Seconds * FramesPerSecond; ++number) {
         status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
         if (!status.ok())
@@ -84,15 +78,8 @@ Status encodeSound(EncodedStream& stream)
     Status status = openEncoder("pcm_s16le", configure, {}, encoder);
     const int64_t total = int64_t{Seconds} * SampleRate;
     for (int64_t first = 0; status.ok() && first < total; first += FrameSamples) {
-        FramePtr frame(av_frame_alloc());
-        if (!frame)
-            return Status::failure("cannot allocate an audio frame");
-        frame->format = AV_SAMPLE_FMT_S16;
-        frame->sample_rate = SampleRate;
-        frame->nb_samples = static_cast<int>(std::min<int64_t>(FrameSamples, total - first));
-        status = checkAv(av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout), "copying a channel layout");
-        if (status.ok())
-            status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating an audio frame");
+        FramePtr frame;
+        status = allocateAudioFrame(*encoder, static_cast<int>(std::min<int64_t>(FrameSamples, total - first)), frame);
         if (!status.ok())
             break;
         auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
@@ -103,9 +90,7 @@ Status encodeSound(EncodedStream& stream)
         status = encodeFrame(*encoder, frame.get(), stream);
     }
     if (status.ok())
-        status = encodeFrame(*encoder, nullptr, stream);
-    if (status.ok())
-        status = describeStream(*encoder, stream);
+        status = finishStream(*encoder, stream);
     return status;
 }
 

@@ -97,15 +97,9 @@ Status encodePictures(const CameraSetting& setting, int firstFrame, int count, E
                                 {{"preset", x265 ? "ultrafast" : "veryfast"},
                                  {x265 ? "x265-params" : "x264-params", setting.params}},
                                 encoder);
-    FramePtr frame(av_frame_alloc());
-    if (status.ok() && !frame)
-        status = Status::failure("cannot allocate a video frame");
-    if (status.ok()) {
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = setting.width;
-        frame->height = setting.height;
-        status = checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
-    }
+    FramePtr frame;
+    if (status.ok())
+        status = allocatePicture(setting.width, setting.height, frame);
     for (int index = 0; status.ok() && index < count; ++index) {
         status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
         if (!status.ok())

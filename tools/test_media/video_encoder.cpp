@@ -24,18 +24,18 @@ Status openVideoEncoder(const VideoSettings& settings, CodecContextPtr& encoder)
     return openEncoder("libx264", configure, {{"preset", "veryfast"}, {"x264-params", "mbtree=0"}}, encoder);
 }
 
-Status allocatePicture(const VideoSettings& settings, FramePtr& frame)
+}  // namespace
+
+Status allocatePicture(int width, int height, FramePtr& frame)
 {
     frame.reset(av_frame_alloc());
     if (!frame)
         return Status::failure("cannot allocate a video frame");
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = settings.width;
-    frame->height = settings.height;
+    frame->width = width;
+    frame->height = height;
     return checkAv(av_frame_get_buffer(frame.get(), 0), "allocating a video frame");
 }
-
-}  // namespace
 
 Status encodeVideo(const VideoSettings& settings, EncodedStream& stream)
 {
@@ -43,7 +43,7 @@ Status encodeVideo(const VideoSettings& settings, EncodedStream& stream)
     FramePtr frame;
     Status status = openVideoEncoder(settings, encoder);
     if (status.ok())
-        status = allocatePicture(settings, frame);
+        status = allocatePicture(settings.width, settings.height, frame);
     for (int index = 0; status.ok() && index < settings.frameCount; ++index) {
         status = checkAv(av_frame_make_writable(frame.get()), "making a video frame writable");
         if (!status.ok())

@@ -16,6 +16,9 @@ struct VideoSettings {
     bool globalHeader = true;
 };
 
+// A writable YUV 4:2:0 picture of the given size, as every video encoder here takes them.
+Status allocatePicture(int width, int height, FramePtr& frame);
+
 // Encodes the test pictures with x264 on one thread with fixed settings, so runs are repeatable.
 Status encodeVideo(const VideoSettings& settings, EncodedStream& stream);
 
