@@ -106,7 +106,7 @@ int AudioOutput::configure(PlaybackState& playback, SyncState& sync)
 
 AudioFormat AudioOutput::deviceFormat() const
 {
-    std::lock_guard lock(fillMutex_);
+    std::lock_guard lock(formatMutex_);
     return deviceFormat_;
 }
 
@@ -408,7 +408,10 @@ void AudioOutput::reopenDevice()
     }
     {
         std::lock_guard lock(fillMutex_);
-        deviceFormat_ = AudioFormat{obtained.freq, obtained.channels, layout, AV_SAMPLE_FMT_S16};
+        {
+            std::lock_guard formatLock(formatMutex_);
+            deviceFormat_ = AudioFormat{obtained.freq, obtained.channels, layout, AV_SAMPLE_FMT_S16};
+        }
         hardwareBufferSize_ = static_cast<int>(obtained.size);
         decoder_->setDeviceFormat(deviceFormat_);
         lastDeviceCallback_ = steadyMicroseconds();

@@ -62,6 +62,7 @@ public:
 
     // Bytes per device buffer, -1 after a failed open, 0 before any.
     int hardwareBufferSize() const { return hardwareBufferSize_; }
+    // Never waits for the callback, which may wait for packets for as long as none come.
     AudioFormat deviceFormat() const;
     // The sound goes to the sound device, not to the silent output.
     bool playsOnDevice() const { return deviceOpen_ && !standIn_; }
@@ -96,13 +97,16 @@ private:
     SyncState* sync_ = nullptr;
     std::unique_ptr<AudioDecoder> decoder_;
     std::unique_ptr<DriftAverager> averager_;
-    AudioFormat deviceFormat_;  // guarded by fillMutex_ once the watch runs
+    AudioFormat deviceFormat_;  // changed under fillMutex_ and formatMutex_ once the watch runs
     std::atomic<int> hardwareBufferSize_{0};
     SilentOutput silent_;
     bool silentWarned_ = false;  // the line saying that playback goes on without sound was printed
 
-    // The device's callback and the silent output's never fill at the same time.
+    // The device's callback and the silent output's never fill at the same time. A fill holds it
+    // while the decoder waits for a packet: whoever must not wait for packets reads under
+    // formatMutex_ instead.
     mutable std::mutex fillMutex_;
+    mutable std::mutex formatMutex_;
     int pictureWaitSerial_ = -1;     // guarded by fillMutex_: the serial whose first picture is awaited
     double pictureWaitSince_ = 0.0;  // guarded by fillMutex_
 
