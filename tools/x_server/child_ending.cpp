@@ -24,13 +24,13 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds time)
 
 }  // namespace
 
-bool endChildProcess(pid_t pid, std::chrono::milliseconds grace)
+bool endChildProcess(pid_t pid, std::chrono::milliseconds grace, int* status)
 {
     kill(pid, SIGTERM);
     const bool polite = endsWithin(pid, grace);
     if (!polite)
         kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    waitpid(pid, status, 0);
     return polite;
 }
 
