@@ -11,9 +11,13 @@ else
   mapfile -t files < <(git ls-files '*.cpp' '*.h')
 fi
 
+# One run of clang-format names the files that differ (a process a file took most of the time).
+mapfile -t differing < <(clang-format --style=file --dry-run "${files[@]}" 2>&1 |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+
 unformatted=0
 changed_lines=0
-for file in "${files[@]}"; do
+for file in "${differing[@]}"; do
   # Lines that would go and lines that would come, as diff counts them.
   lines=$(clang-format --style=file "$file" | diff "$file" - | grep -c '^[<>]' || true)
   if [ "$lines" -gt 0 ]; then
