@@ -63,9 +63,8 @@ std::optional<VideoTrackPlan> chooseParameterSets(ByteSource& file, const VideoS
     if (!generated.found)
         return std::nullopt;
     summary.parameters = ParameterSource::Generated;
-    VideoTrackPlan plan{generated.sets, decoderConfiguration(video.codec, generated.sets, video.lengthBytes), {}};
-    plan.trial = decodeTrial(video.codec, plan.configuration, pictures, 1);
-    return plan;
+    return VideoTrackPlan{generated.sets, decoderConfiguration(video.codec, generated.sets, video.lengthBytes),
+                          generated.trial};
 }
 
 Timing timingAt(AVRational rate)

@@ -1,6 +1,6 @@
 #include "engine/recovery/trial_decoder.h"
 
-#include "engine/core/av_handles.h"
+#include "engine/recovery/sample_entries.h"
 
 #include <algorithm>
 
@@ -10,7 +10,9 @@ namespace {
 // A picture larger than this is a damaged unit's claim, not a key frame.
 constexpr std::int64_t LargestTrialPicture = 32 << 20;
 
-CodecContextPtr openTrialDecoder(VideoCodec codec, const std::vector<std::uint8_t>& configuration)
+// Opens a decoder for trials; `conceal` lets it conceal the macroblocks that the slices missed,
+// which marks the picture.
+CodecContextPtr openTrialDecoder(VideoCodec codec, const std::vector<std::uint8_t>& configuration, bool conceal)
 {
     const AVCodec* decoder = avcodec_find_decoder(codec == VideoCodec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
     CodecContextPtr context(decoder ? avcodec_alloc_context3(decoder) : nullptr);
@@ -29,6 +31,8 @@ CodecContextPtr openTrialDecoder(VideoCodec codec, const std::vector<std::uint8_
     context->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
     // The loop filter only smooths pictures: without it every trial costs less, and fails alike.
     context->skip_loop_filter = AVDISCARD_ALL;
+    // Only whether concealment was needed counts, not how smooth it makes the picture.
+    context->error_concealment = conceal ? FF_EC_GUESS_MVS : 0;
     if (avcodec_open2(context.get(), decoder, nullptr) < 0)
         return nullptr;
     return context;
@@ -56,7 +60,7 @@ TrialOutcome decodeTrial(VideoCodec codec, const std::vector<std::uint8_t>& conf
                          const std::vector<std::vector<std::uint8_t>>& pictures, int wanted)
 {
     TrialOutcome outcome;
-    CodecContextPtr context = openTrialDecoder(codec, configuration);
+    CodecContextPtr context = openTrialDecoder(codec, configuration, true);
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     if (!context || !packet || !frame)
@@ -89,6 +93,47 @@ TrialOutcome decodeTrial(VideoCodec codec, const std::vector<std::uint8_t>& conf
         receive();
     outcome.frameRate = context->framerate;
     return outcome;
+}
+
+QuickTrialDecoder::QuickTrialDecoder(int lengthBytes) : lengthBytes_(lengthBytes), packet_(av_packet_alloc()) {}
+
+bool QuickTrialDecoder::decodesWithoutError(const ParameterSets& sets, const std::vector<SliceUnits>& pictures)
+{
+    // Opened with the first trial's sets as its configuration, which sets the length fields' size.
+    if (!context_)
+        context_ = openTrialDecoder(VideoCodec::H264, decoderConfiguration(VideoCodec::H264, sets, lengthBytes_),
+                                    false);
+    if (!context_ || !packet_ || pictures.empty())
+        return false;
+    SliceUnits first;
+    for (const auto* kind : {&sets.sequence, &sets.picture})
+        for (const auto& [id, unit] : *kind)
+            first.emplace_back(unit);
+    first.insert(first.end(), pictures.front().begin(), pictures.front().end());
+    bool decoded = send(first);
+    for (std::size_t i = 1; decoded && i < pictures.size(); ++i)
+        decoded = send(pictures[i]);
+    avcodec_flush_buffers(context_.get());
+    return decoded;
+}
+
+bool QuickTrialDecoder::send(const SliceUnits& units)
+{
+    std::size_t size = 0;
+    for (std::span<const std::uint8_t> unit : units)
+        size += std::size_t(lengthBytes_) + unit.size();
+    if (av_new_packet(packet_.get(), int(size)) < 0)
+        return false;
+    std::uint8_t* out = packet_->data;
+    for (std::span<const std::uint8_t> unit : units) {
+        for (int i = lengthBytes_ - 1; i >= 0; --i)
+            *out++ = std::uint8_t(unit.size() >> (8 * i));
+        out = std::copy(unit.begin(), unit.end(), out);
+    }
+    // The packet is decoded as it is sent: an error in its slices is the send's.
+    const bool decoded = avcodec_send_packet(context_.get(), packet_.get()) >= 0;
+    av_packet_unref(packet_.get());
+    return decoded;
 }
 
 }  // namespace movira

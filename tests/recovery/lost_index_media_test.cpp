@@ -198,6 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LostIndexCase{"h264_gen_320x240.cut70.mp4", "h264_gen_320x240.mp4", "", Generated, false},
                     LostIndexCase{"h264_gen_640x360.cut70.mp4", "h264_gen_640x360.mp4", "", Generated, false},
                     LostIndexCase{"h264_gen_1280x720.cut70.mp4", "h264_gen_1280x720.mp4", "", Generated, false},
+                    // CAVLC, whose pictures read alike at every QP; a portrait size whose width
+                    // landscape sizes share (they decode its first rows cleanly) at a QP far from
+                    // 26; slices that start inside macroblock rows.
+                    LostIndexCase{"h264_gen_cavlc.cut70.mp4", "h264_gen_cavlc.mp4", "", Generated, false},
+                    LostIndexCase{"h264_gen_720x1280_qp40.cut70.mp4", "h264_gen_720x1280_qp40.mp4", "", Generated,
+                                  false},
+                    LostIndexCase{"h264_gen_slices.cut70.mp4", "h264_gen_slices.mp4", "", Generated, false},
                     LostIndexCase{"h264_aac.cut70.mp4", "h264_aac.mp4", "", Generated, true}));
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@ namespace movira::test_media {
 namespace {
 
 constexpr int RecordingFrames = 8 * FramesPerSecond;
+constexpr int SearchFrames = FramesPerSecond;
 constexpr int ReferenceFrames = 2 * FramesPerSecond;
 // The reference shows other pictures than the recording.
 constexpr int ReferenceFirstFrame = 5000;
 constexpr std::array<int, 3> CutPercents{30, 70, 95};
+constexpr int SearchCutPercent = 70;
 constexpr std::size_t ClusterBytes = 4096;
 constexpr std::size_t ForeignBytes = 64 * 1024;
 
@@ -32,6 +35,7 @@ struct CameraSetting {
     const char* audioEncoder;
     const char* container;
     const char* extension;
+    bool grain = false;  // sensor grain on the pictures, as large as a camera's
 };
 
 // Like a camera: one key frame a second, constant bit rate, no psychovisual tuning.
@@ -40,16 +44,18 @@ constexpr const char* CameraX264 = "mbtree=0:bframes=2:keyint=25:min-keyint=25:s
 // A segment of the large recording: 120 full-HD pictures as large as a camera's at its high rate
 // (the test pictures with sensor grain), its parameter sets before every key frame.
 constexpr int LargeSegmentFrames = 120;
-constexpr CameraSetting LargeSetting{"large",
-                                     "libx264",
-                                     "qp=18:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:repeat-headers=1",
-                                     1920,
-                                     1080,
-                                     "aac",
-                                     "mp4",
-                                     ".mp4"};
+constexpr CameraSetting
+    LargeSetting{.name = "large",
+                 .encoder = "libx264",
+                 .params = "qp=18:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:repeat-headers=1",
+                 .width = 1920,
+                 .height = 1080,
+                 .audioEncoder = "aac",
+                 .container = "mp4",
+                 .extension = ".mp4",
+                 .grain = true};
 
-constexpr std::array<CameraSetting, 7> Settings{{
+constexpr std::array<CameraSetting, 10> Settings{{
     {"h264_aac", "libx264", CameraX264, 320, 240, "aac", "mp4", ".mp4"},
     {"h264_inband", "libx264", "mbtree=0:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:repeat-headers=1", 320, 240,
      "aac", "mp4", ".mp4"},
@@ -59,6 +65,40 @@ constexpr std::array<CameraSetting, 7> Settings{{
     {"h264_gen_320x240", "libx264", CameraX264, 320, 240, nullptr, "mp4", ".mp4"},
     {"h264_gen_640x360", "libx264", CameraX264, 640, 360, nullptr, "mp4", ".mp4"},
     {"h264_gen_1280x720", "libx264", CameraX264, 1280, 720, nullptr, "mp4", ".mp4"},
+    // Settings the generated parameter sets must find too: CAVLC, a portrait phone picture at a constant
+    // QP far from 26, and pictures of many slices that start inside a macroblock row.
+    {"h264_gen_cavlc", "libx264", "mbtree=0:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:cabac=0", 320, 240,
+     nullptr, "mp4", ".mp4"},
+    {"h264_gen_720x1280_qp40", "libx264", "mbtree=0:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:qp=40", 720,
+     1280, nullptr, "mp4", ".mp4"},
+    {"h264_gen_slices", "libx264", "mbtree=0:bframes=2:keyint=25:min-keyint=25:scenecut=0:psy=0:slice-max-mbs=30", 640,
+     360, nullptr, "mp4", ".mp4"},
+}};
+
+// Encoder settings beyond the recordings above, one second each, for the benchmark of the
+// parameter set search: sizes up to 4K and portrait, CAVLC, QPs near and far from 26, several
+// slices, no 8x8 transform, and a size outside the common ones that no search finds.
+constexpr std::array<CameraSetting, 11> SearchSettings{{
+    {"search_176x144_cavlc", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:cabac=0", 176, 144, nullptr, "mp4", ".mp4",
+     true},
+    {"search_640x480_qp12", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:qp=12", 640, 480, nullptr, "mp4", ".mp4",
+     true},
+    {"search_1280x720_main", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:8x8dct=0", 1280, 720, nullptr, "mp4",
+     ".mp4", true},
+    {"search_1280x720_slices", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:slices=4", 1280, 720, nullptr, "mp4",
+     ".mp4", true},
+    {"search_1920x1080", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0", 1920, 1080, nullptr, "mp4", ".mp4", true},
+    {"search_1920x1080_crf", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:crf=23", 1920, 1080, nullptr, "mp4",
+     ".mp4", true},
+    {"search_1080x1920_cavlc", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:cabac=0", 1080, 1920, nullptr, "mp4",
+     ".mp4", true},
+    {"search_720x1280_qp40", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:qp=40", 720, 1280, nullptr, "mp4", ".mp4",
+     true},
+    {"search_2704x1520_qp34", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:qp=34", 2704, 1520, nullptr, "mp4",
+     ".mp4", true},
+    {"search_3840x2160_qp20", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0:qp=20", 3840, 2160, nullptr, "mp4",
+     ".mp4", true},
+    {"search_1000x600", "libx264", "mbtree=0:bframes=2:scenecut=0:psy=0", 1000, 600, nullptr, "mp4", ".mp4", true},
 }};
 
 // Sensor grain: every luma sample moved a little, differently in every picture, as a camera's
@@ -87,7 +127,7 @@ Status encodePictures(const CameraSetting& setting, int firstFrame, int count, E
         context.framerate = {FramesPerSecond, 1};
         context.gop_size = FramesPerSecond;
         if (&setting != &LargeSetting)
-            context.bit_rate = 400000 * (setting.width / 320);
+            context.bit_rate = 400000 * std::max(1, setting.width / 320);
         context.thread_count = 1;
         context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     };
@@ -105,7 +145,7 @@ Status encodePictures(const CameraSetting& setting, int firstFrame, int count, E
         if (!status.ok())
             break;
         drawTestPicture(*frame, firstFrame + index);
-        if (&setting == &LargeSetting)
+        if (setting.grain)
             addGrain(*frame, index);
         frame->pts = index;
         status = encodeFrame(*encoder, frame.get(), stream);
@@ -134,11 +174,12 @@ Status writeRecording(const CameraSetting& setting, int firstFrame, int frames, 
     return status;
 }
 
-Status writeCuts(const std::filesystem::path& intact, const std::string& stem, const char* extension)
+Status writeCuts(const std::filesystem::path& intact, const std::string& stem, const char* extension,
+                 std::span<const int> percents)
 {
     std::vector<char> bytes;
     Status status = readFile(intact, bytes);
-    for (int percent : CutPercents) {
+    for (int percent : percents) {
         if (!status.ok())
             break;
         const std::size_t kept = bytes.size() * std::size_t(percent) / 100;
@@ -182,7 +223,7 @@ Status makeLostIndexMedia(const std::filesystem::path& folder)
         const std::filesystem::path intact = lost / (std::string(setting.name) + setting.extension);
         status = writeRecording(setting, 0, RecordingFrames, intact);
         if (status.ok())
-            status = writeCuts(intact, setting.name, setting.extension);
+            status = writeCuts(intact, setting.name, setting.extension, CutPercents);
         if (status.ok())
             status = writeRecording(setting, ReferenceFirstFrame, ReferenceFrames,
                                     lost / (std::string(setting.name) + ".reference" + setting.extension));
@@ -190,6 +231,24 @@ Status makeLostIndexMedia(const std::filesystem::path& folder)
             return status;
     }
     return writeForeignCluster(lost / "h264_aac.mp4", lost / "h264_aac.foreign.mp4");
+}
+
+Status makeParameterSearchMedia(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return Status::failure("cannot create " + folder.string());
+    Status status;
+    for (const CameraSetting& setting : SearchSettings) {
+        const std::filesystem::path intact = folder / (std::string(setting.name) + setting.extension);
+        status = writeRecording(setting, 0, SearchFrames, intact);
+        if (status.ok())
+            status = writeCuts(intact, setting.name, setting.extension, std::span(&SearchCutPercent, 1));
+        if (!status.ok())
+            return status;
+    }
+    return status;
 }
 
 Status makeLargeLostIndex(const std::filesystem::path& path, std::int64_t bytes)

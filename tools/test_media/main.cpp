@@ -1,6 +1,9 @@
-// make_test_media <folder> [--bench] [--damaged]: writes the generated test media into <folder>;
-// --damaged adds the damaged copies of its media in <folder>/damaged.
+// make_test_media <folder> [--bench] [--damaged] [--long] [--parameter-search]: writes the generated
+// test media into <folder>; --damaged adds the damaged copies of its media in <folder>/damaged,
+// --parameter-search the recordings of the parameter set search's benchmark in
+// <folder>/parameter_search.
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,7 @@ struct Arguments {
     BenchMedia bench = BenchMedia::Skip;
     bool damaged = false;
     bool longMedia = false;
+    bool parameterSearch = false;
     std::string largeLostIndex;  // --lost-index-gigabyte FILE
 };
 
@@ -39,6 +43,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv)
             arguments.damaged = true;
         else if (argument == "--long")
             arguments.longMedia = true;
+        else if (argument == "--parameter-search")
+            arguments.parameterSearch = true;
         else if (argument == "--lost-index-gigabyte" && index + 1 < argc)
             arguments.largeLostIndex = argv[++index];
         else if (arguments.folder.empty() && !argument.empty() && !argument.starts_with("--"))
@@ -58,7 +64,7 @@ int main(int argc, char** argv)
     std::optional<Arguments> arguments = parseArguments(argc, argv);
     if (!arguments) {
         std::fprintf(stderr,
-                     "usage: make_test_media <folder> [--bench] [--damaged] [--long]\n"
+                     "usage: make_test_media <folder> [--bench] [--damaged] [--long] [--parameter-search]\n"
                      "       make_test_media --lost-index-gigabyte <file>\n");
         return 2;
     }
@@ -83,6 +89,9 @@ int main(int argc, char** argv)
         status = movira::test_media::makeLostIndexMedia(arguments->folder);
     if (status.ok() && arguments->longMedia)
         status = movira::test_media::makeLongMedia(arguments->folder);
+    if (status.ok() && arguments->parameterSearch)
+        status = movira::test_media::makeParameterSearchMedia(std::filesystem::path(arguments->folder) /
+                                                              "parameter_search");
     if (!status.ok()) {
         std::fprintf(stderr, "make_test_media: %s\n", status.error.c_str());
         return 1;
