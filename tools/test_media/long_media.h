@@ -18,10 +18,4 @@ Status encodeSegmentSound(EncodedStream& audio);
 Status writeLong(const std::filesystem::path& path, const EncodedStream& video, const EncodedStream& audio,
                  int repeats);
 
-struct EncodedStream;
-// Writes `repeats` copies of a segment of 120 pictures at 25 a second and 4.8 s of 48 kHz sound
-// one after the other into an MP4 at `path`.
-Status writeLong(const std::filesystem::path& path, const EncodedStream& video, const EncodedStream& audio,
-                 int repeats);
-
 }  // namespace movira::test_media
