@@ -714,7 +714,7 @@ TEST_F(PlayerEndToEnd, TheWindowIsTitledWithTheFilesTitle)
     EXPECT_EQ(utf8Property(window, "WM_WINDOW_ROLE"), "MOVIRA_");
     ASSERT_TRUE(waitForPage(LoadingPage));
     session.click("close");
-    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitClosed()) << session.stateReport();
     ASSERT_TRUE(session.waitExit().has_value());
     fs::remove_all(pattern);
 }
@@ -749,7 +749,7 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesAFileNamedInGbkAndNotItsLookAlike)
     EXPECT_TRUE(waitForPage(MediaPage)) << "the file was not played";
     EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("close");
-    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitClosed()) << session.stateReport();
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
