@@ -3,6 +3,7 @@
 // one player; the player's close ends every process named Movira.exe, so these run serially.
 #include <gtest/gtest.h>
 
+#include "tests/app/mapping_record.h"
 #include "tests/app/player_fixture.h"
 #include "tests/engine/damage_truth.h"
 #include "tests/support/xvfb_environment.h"
@@ -188,9 +189,12 @@ TEST_F(PlayerEndToEnd, SubtitlesShowCentredAtTheBottomOfTheScaledPicture)
     expectPreviewEndedWith(0);
 }
 
-// The end comes from a seek to the last second, where only the end is judged.
+// The end comes from a seek to the last second, where only the end is judged. The overlay shows
+// first where it belongs: shown for a moment anywhere else (over the caption, say), it would take
+// a click meant for what lies there.
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
+    MappingRecord mappings;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     session.click("seek@1");
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
@@ -198,6 +202,8 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     const platform::Rect area = mediaArea(true);
     EXPECT_EQ(overlayRect(), (platform::Rect{player.left + area.left, player.top + area.top, player.left + area.right,
                                              player.top + area.bottom}));
+    const MappingRecord::Places places = mappings.placesOf(overlayWindow());
+    EXPECT_EQ(places.whenMapped, std::vector{places.now}) << "the overlay was first shown elsewhere";
 
     session.click("tab-data");
     EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));

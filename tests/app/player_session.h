@@ -17,9 +17,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace movira::platform {
+
+// Failure messages name a rectangle by its edges.
+inline void PrintTo(const Rect& rect, std::ostream* out)
+{
+    *out << "{" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}";
+}
+
+}  // namespace movira::platform
 
 namespace movira::test {
 
