@@ -92,12 +92,13 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
     ASSERT_FALSE(session.enableMessages.empty());
     EXPECT_EQ(session.enableMessages.back(), 0) << "the host is disabled while the preview is open";
 
+    // The player has taken a click once it answers the ping after it, but it paints after that.
     session.click("tab-data");
     reference.showPage(1, LoadingPage);
-    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("pageTab")));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
     session.click("tab-info");
     reference.showPage(2, LoadingPage);
-    EXPECT_TRUE(looksLike(session, reference, reference.controlRect("pageTab")));
+    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
 
     session.click("close");
     expectPreviewEndedWith(0, false);
@@ -578,6 +579,8 @@ TEST_F(PlayerEndToEnd, MessagesFromOtherClientsBeyondTheHostsAreIgnored)
     ASSERT_TRUE(session.start("h264_aac.mp4"));
     ASSERT_TRUE(session.waitReady());
     reference.setTexts(session.description());
+    // The player says it is ready before its window shows; a click before that would miss it.
+    ASSERT_TRUE(waitForPage(LoadingPage));
     platform::Rect before = session.playerRect();
     const platform::MessageId PlaybackEnded = platform::WM_APP + 66;
     const platform::MessageId Replay = platform::WM_APP + 67;
