@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # toolchain and tests
   build-essential cmake pkg-config git libgtest-dev libgmock-dev
+  # the call stacks of a player whose end a test did not see
+  gdb
   # the fuzz targets: clang with libFuzzer and its sanitizers
   clang libclang-rt-14-dev
   # the checks of the layers and of the format (scripts/check-layers.py, scripts/check-format.sh)

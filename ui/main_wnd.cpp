@@ -38,7 +38,9 @@ namespace movira {
 namespace {
 
 constexpr std::uint32_t VideoWindowStyle = toolkit::WS_CHILD | toolkit::WS_VISIBLE;
-constexpr std::uint32_t OverlayStyle = toolkit::WS_POPUP | toolkit::WS_VISIBLE;
+// Shown only once it is in its place: mapped at the place it is made at, it would cover what lies
+// there for a moment (the caption's close button, say) and take the clicks meant for it.
+constexpr std::uint32_t OverlayStyle = toolkit::WS_POPUP;
 
 void initialiseMediaLibraryOnce()
 {

@@ -50,7 +50,7 @@ TEST_F(SlowOpen, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview)
     EXPECT_TRUE(waitForLoadingPage(5s));
 
     session.click("close");
-    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitClosed()) << session.stateReport();
     EXPECT_EQ(*session.closedResult, 0);
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value()) << "the player kept running after its result";

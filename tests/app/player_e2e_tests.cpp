@@ -3,6 +3,7 @@
 // one player; the player's close ends every process named Movira.exe, so these run serially.
 #include <gtest/gtest.h>
 
+#include "tests/app/mapping_record.h"
 #include "tests/app/player_fixture.h"
 #include "tests/engine/damage_truth.h"
 #include "tests/support/xvfb_environment.h"
@@ -91,6 +92,7 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
     ASSERT_FALSE(session.enableMessages.empty());
     EXPECT_EQ(session.enableMessages.back(), 0) << "the host is disabled while the preview is open";
 
+    // The player has taken a click once it answers the ping after it, but it paints after that.
     session.click("tab-data");
     reference.showPage(1, LoadingPage);
     EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
@@ -188,9 +190,12 @@ TEST_F(PlayerEndToEnd, SubtitlesShowCentredAtTheBottomOfTheScaledPicture)
     expectPreviewEndedWith(0);
 }
 
-// The end comes from a seek to the last second, where only the end is judged.
+// The end comes from a seek to the last second, where only the end is judged. The overlay shows
+// first where it belongs: shown for a moment anywhere else (over the caption, say), it would take
+// a click meant for what lies there.
 TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd)
 {
+    MappingRecord mappings;
     ASSERT_NO_FATAL_FAILURE(startPlaying("h264_aac.mp4"));
     session.click("seek@1");
     ASSERT_TRUE(pump([&] { return overlayWindow() != platform::NoWindow && isMapped(overlayWindow()); }, 15s));
@@ -198,6 +203,8 @@ TEST_F(PlayerEndToEnd, TheEndShowsTheOverlayWhichReplaysAndComesBackAtTheNextEnd
     const platform::Rect area = mediaArea(true);
     EXPECT_EQ(overlayRect(), (platform::Rect{player.left + area.left, player.top + area.top, player.left + area.right,
                                              player.top + area.bottom}));
+    const MappingRecord::Places places = mappings.placesOf(overlayWindow());
+    EXPECT_EQ(places.whenMapped, std::vector{places.now}) << "the overlay was first shown elsewhere";
 
     session.click("tab-data");
     EXPECT_TRUE(pump([&] { return !isMapped(overlayWindow()); }, 5s));
@@ -572,6 +579,8 @@ TEST_F(PlayerEndToEnd, MessagesFromOtherClientsBeyondTheHostsAreIgnored)
     ASSERT_TRUE(session.start("h264_aac.mp4"));
     ASSERT_TRUE(session.waitReady());
     reference.setTexts(session.description());
+    // The player says it is ready before its window shows; a click before that would miss it.
+    ASSERT_TRUE(waitForPage(LoadingPage));
     platform::Rect before = session.playerRect();
     const platform::MessageId PlaybackEnded = platform::WM_APP + 66;
     const platform::MessageId Replay = platform::WM_APP + 67;
@@ -714,7 +723,7 @@ TEST_F(PlayerEndToEnd, TheWindowIsTitledWithTheFilesTitle)
     EXPECT_EQ(utf8Property(window, "WM_WINDOW_ROLE"), "MOVIRA_");
     ASSERT_TRUE(waitForPage(LoadingPage));
     session.click("close");
-    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitClosed()) << session.stateReport();
     ASSERT_TRUE(session.waitExit().has_value());
     fs::remove_all(pattern);
 }
@@ -749,7 +758,7 @@ TEST_F(PlayerEndToEnd, PreviewsAndDeletesAFileNamedInGbkAndNotItsLookAlike)
     EXPECT_TRUE(waitForPage(MediaPage)) << "the file was not played";
     EXPECT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("close");
-    ASSERT_TRUE(session.waitClosed());
+    ASSERT_TRUE(session.waitClosed()) << session.stateReport();
     auto status = session.waitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

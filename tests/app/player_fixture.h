@@ -200,7 +200,7 @@ protected:
     // it) and so is the player.
     void expectPreviewEndedWith(std::intptr_t result, bool previewStarted = true)
     {
-        ASSERT_TRUE(session.waitClosed());
+        ASSERT_TRUE(session.waitClosed()) << session.stateReport();
         EXPECT_EQ(*session.closedResult, result);
         EXPECT_TRUE(pump([&] { return !session.enableMessages.empty() && session.enableMessages.back() == 1; }, 5s))
             << "the host is enabled again after the close";

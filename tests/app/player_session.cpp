@@ -8,6 +8,7 @@
 #include "platform/x11_connection.h"
 #include "tests/support/hang_watch.h"
 #include "tests/support/loop_settling.h"
+#include "tests/support/thread_stacks.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/option.h"
 #include "toolkit/tab_layout.h"
@@ -205,6 +206,30 @@ void PlayerSession::sendStart(bool audioMode)
 bool PlayerSession::waitClosed()
 {
     return pump([this] { return closedResult.has_value(); }, 10s);
+}
+
+std::string PlayerSession::stateReport()
+{
+    std::string report = "the host received:";
+    for (const std::string& event : hostEvents)
+        report += " [" + event + "]";
+    if (hostEvents.empty())
+        report += " nothing of the preview's end";
+    if (!player_)
+        return report + "\nno player was started";
+    if (std::optional<int> status = player_->poll())
+        return report + "\nthe player ended, " + host::describeWaitStatus(*status);
+    report += "\nthe player runs; its windows on the screen:";
+    for (platform::WindowHandle window : windowsSinceStart()) {
+        if (!isMapped(window))
+            continue;
+        const platform::Rect rect = platform::windowRect(window).value_or(platform::Rect{});
+        report += " " + std::to_string(window) + (window == playerWindow_ ? " (preview)" : "") + " at " +
+                  std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.width()) +
+                  "x" + std::to_string(rect.height()) + ";";
+    }
+    report += playerCaughtUp() ? "\nit answers the X server's pings" : "\nit does not answer the X server's pings";
+    return report + "\nits threads:\n" + threadStacks(player_->pid());
 }
 
 bool PlayerSession::playerRunning()

@@ -17,9 +17,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace movira::platform {
+
+// Failure messages name a rectangle by its edges.
+inline void PrintTo(const Rect& rect, std::ostream* out)
+{
+    *out << "{" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}";
+}
+
+}  // namespace movira::platform
 
 namespace movira::test {
 
@@ -60,6 +71,9 @@ public:
     void sendStart(bool audioMode = false);
     // The player's WM_PLAYER_CLOSED result, once it came.
     bool waitClosed();
+    // For a failure to say where the player is: what the host received, whether the player still
+    // runs, which of its windows show where, whether it answers, and the stacks of its threads.
+    std::string stateReport();
     // Waits for the player process to end; its wait status.
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 15s);
     bool playerRunning();
