@@ -45,7 +45,7 @@ TEST_F(SlowOpen, TheWindowAnswersWhileASlowFileOpensAndCloseEndsThePreview)
 
     session.click("tab-data");
     reference.showPage(1, LoadingPage);
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 5s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("pageTab"), 5s));
     session.click("tab-preview");
     EXPECT_TRUE(waitForLoadingPage(5s));
 
@@ -78,21 +78,14 @@ protected:
             {player.left + video.left, player.top + video.top, player.left + video.right, player.top + video.bottom});
     }
 
-    // The video area once it stands still: it is the same on four looks with a round trip of the
-    // player between each two (a playing picture changes 25 times a second).
-    std::optional<Pixels> stillVideoArea() const
+    // The video area once the paused player has drawn its last: the pause was taken (the player
+    // answered after the click) and then every thread of the player slept at one moment, so a
+    // drawing begun before the pause has ended, and a thread that wakes later finds the pause.
+    std::optional<Pixels> pausedVideoArea() const
     {
-        std::optional<Pixels> still;
-        int alike = 0;
-        pump(
-            [&] {
-                Pixels now = videoArea();
-                alike = still && now.rgb == still->rgb ? alike + 1 : 0;
-                still = std::move(now);
-                return alike >= 3 || !session.playerCaughtUp();
-            },
-            10s);
-        return alike >= 3 ? still : std::nullopt;
+        if (!session.playerCaughtUp() || !session.waitPlayerAtRest())
+            return std::nullopt;
+        return videoArea();
     }
 };
 
@@ -106,8 +99,8 @@ TEST_P(NeverBlank, APausedPictureComesBackAfterATabSwitch)
     ASSERT_TRUE(waitForPage(MediaPage));
     ASSERT_TRUE(waitForClock("00:00:01/00:00:05"));
     session.click("play-pause");
-    std::optional<Pixels> paused = stillVideoArea();
-    ASSERT_TRUE(paused.has_value()) << "the video area kept changing while paused";
+    std::optional<Pixels> paused = pausedVideoArea();
+    ASSERT_TRUE(paused.has_value()) << "the paused player never came to rest";
     const std::vector<std::uint32_t> shown = paused->rgb;
     ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [](std::uint32_t p) { return p != 0xF1F1F9; }));
 
@@ -231,8 +224,7 @@ TEST_F(Keyboard, KeysMoveThePlayback)
     session.pressKey(XK_space);
     reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
     settleHere();
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s))
-        << "the button shows play";
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("playPauseOpt"), 5s)) << "the button shows play";
 
     const KeyStep steps[] = {
         {"Home", XK_Home, false, 0},      {"Right", XK_Right, false, 5},       {"Right", XK_Right, false, 10},

@@ -87,7 +87,7 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
     ASSERT_TRUE(session.waitReady());
     reference.setTexts(session.description());
     EXPECT_TRUE(waitForPage(LoadingPage));
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("MsgFileInfo")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("MsgFileInfo"), 10s));
     EXPECT_FALSE(isMapped(videoWindow()));
     ASSERT_FALSE(session.enableMessages.empty());
     EXPECT_EQ(session.enableMessages.back(), 0) << "the host is disabled while the preview is open";
@@ -95,10 +95,10 @@ TEST_F(PlayerEndToEnd, BeforeTheStartTheLoadingPageAndTheHostsTextsAndCloseRepor
     // The player has taken a click once it answers the ping after it, but it paints after that.
     session.click("tab-data");
     reference.showPage(1, LoadingPage);
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("pageTab"), 10s));
     session.click("tab-info");
     reference.showPage(2, LoadingPage);
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("pageTab"), 10s));
 
     session.click("close");
     expectPreviewEndedWith(0, false);
@@ -243,8 +243,7 @@ TEST_F(PlayerEndToEnd, PauseResumeSeekAndSkipBack)
     session.click("play-pause");
     reference.find<toolkit::Option>("playPauseOpt")->setSelected(true);
     settleHere();
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("playPauseOpt")); }, 5s))
-        << "the button shows play";
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("playPauseOpt"), 5s)) << "the button shows play";
 
     seen.clear();
     session.click("seek@0.8");
@@ -469,7 +468,7 @@ TEST_P(StartPages, TheStartShowsThePageAndRecoverReportsRecover)
     session.click("tab-data");
     reference.setTexts(session.description());
     reference.showPage(1, c.page);
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("pageTab"), 10s));
     session.click("tab-preview");
     EXPECT_TRUE(waitForPage(c.page));
 
@@ -578,6 +577,9 @@ TEST_F(PlayerEndToEnd, MessagesFromOtherClientsBeyondTheHostsAreIgnored)
 {
     ASSERT_TRUE(session.start("h264_aac.mp4"));
     ASSERT_TRUE(session.waitReady());
+    // The player tells the host it is ready before its window shows (under a window manager, once
+    // framed): the spoofs go to a window that shows, and the click below lands on it.
+    ASSERT_TRUE(waitForPage(LoadingPage));
     reference.setTexts(session.description());
     // The player says it is ready before its window shows; a click before that would miss it.
     ASSERT_TRUE(waitForPage(LoadingPage));
@@ -602,7 +604,7 @@ TEST_F(PlayerEndToEnd, MessagesFromOtherClientsBeyondTheHostsAreIgnored)
     // message posted before it has been taken.
     session.click("tab-info");
     reference.showPage(2, LoadingPage);
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("pageTab")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("pageTab"), 10s));
     EXPECT_TRUE(session.playerRunning());
     EXPECT_FALSE(session.closedResult.has_value());
     EXPECT_TRUE(fs::exists(session.previewedFile()));
@@ -780,7 +782,7 @@ TEST_F(PlayerEndToEnd, AnIntactFileIsReportedCompleteOnTheInfoTabAndToTheHost)
     session.click("tab-info");
     reference.showPage(2, MediaPage);
     reference.setText("FileInfoLabel", "完整性：可完整播放{n}" + host::displayValue(session.description().fileInfo));
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("FileInfoLabel")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("FileInfoLabel"), 10s));
     session.click("close");
     expectPreviewEndedWith(0);
 }
@@ -889,7 +891,7 @@ TEST_F(PlayerEndToEnd, ALostIndexIsRebuiltSoThePicturesMoveAndTheHostHearsIndexR
     reference.showPage(2, MediaPage);
     reference.setText("FileInfoLabel", "{c #FFE06000}完整性：索引丢失，已从原始数据重建 00:07（画面与声音）{/c}{n}" +
                                            host::displayValue(session.description().fileInfo));
-    EXPECT_TRUE(pump([&] { return looksLike(session, reference, reference.controlRect("FileInfoLabel")); }, 10s));
+    EXPECT_TRUE(comesToLookLike(reference.controlRect("FileInfoLabel"), 10s));
     session.click("close");
     expectPreviewEndedWith(0);
 }

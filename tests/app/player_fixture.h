@@ -120,12 +120,23 @@ protected:
         return pump([&] { return showsPage(page); }, deadline);
     }
 
-    bool waitForClock(const std::string& text)
+    // Waits until the player's window shows in `region` (window coordinates) what the reference
+    // shows there; a failure tells where the two differ.
+    ::testing::AssertionResult comesToLookLike(const platform::Rect& region, std::chrono::milliseconds timeout = 10s)
+    {
+        if (pump([&] { return looksLike(session, reference, region); }, timeout))
+            return ::testing::AssertionSuccess();
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        return ::testing::AssertionFailure() << describeDifference(session, reference, region, name);
+    }
+
+    ::testing::AssertionResult waitForClock(const std::string& text)
     {
         reference.showPage(0, MediaPage);
         reference.setText("timeLab", text);
-        platform::Rect region = reference.controlRect("timeLab");
-        return pump([&] { return looksLike(session, reference, region); }, 10s);
+        return comesToLookLike(reference.controlRect("timeLab"));
     }
 
     // The second the player's clock shows for a file of `duration` seconds; nothing while it shows

@@ -8,6 +8,7 @@
 #include "platform/x11_connection.h"
 #include "tests/support/hang_watch.h"
 #include "tests/support/loop_settling.h"
+#include "tests/support/thread_rest.h"
 #include "tests/support/thread_stacks.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/option.h"
@@ -19,10 +20,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace movira::test {
 
@@ -148,6 +152,24 @@ bool PlayerSession::playerCaughtUp() const
             return true;
     }
     return false;
+}
+
+bool PlayerSession::waitPlayerAtRest() const
+{
+    if (!player_)
+        return false;
+    const std::string process = std::to_string(player_->pid());
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int restingLooks = 0;
+    while (restingLooks < 2 && std::chrono::steady_clock::now() < deadline) {
+        restingLooks = threadsAllAsleep(process) ? restingLooks + 1 : 0;
+        if (restingLooks < 2)
+            std::this_thread::sleep_for(1ms);
+    }
+    // The player's last drawing went to the server before its threads slept; a grab made after
+    // this round trip sees it.
+    XSync(platform::display(), False);
+    return restingLooks >= 2;
 }
 
 void PlayerSession::destroyHostWindow()
@@ -400,25 +422,94 @@ platform::Rect ReferenceWindow::screenRect() const
     return platform::windowRect(handle()).value_or(platform::Rect{});
 }
 
-bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region)
+namespace {
+
+// The player's window and the reference side by side in one region, as the screen shows them.
+struct Comparison {
+    platform::Rect player;
+    platform::Rect mine;
+    Pixels actual;
+    Pixels expected;
+    // The first pixel, in region coordinates, where the two differ outside their overlap.
+    std::optional<platform::Point> firstDifference;
+};
+
+Comparison compare(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region)
 {
-    platform::Rect player = session.playerRect();
-    platform::Rect mine = reference.screenRect();
-    Pixels actual = grabScreen(
-        {player.left + region.left, player.top + region.top, player.left + region.right, player.top + region.bottom});
-    Pixels expected = grabScreen(
-        {mine.left + region.left, mine.top + region.top, mine.left + region.right, mine.top + region.bottom});
-    for (int y = 0; y < region.height(); ++y) {
+    Comparison c{session.playerRect(), reference.screenRect(), {}, {}, std::nullopt};
+    c.actual = grabScreen({c.player.left + region.left, c.player.top + region.top, c.player.left + region.right,
+                           c.player.top + region.bottom});
+    c.expected = grabScreen(
+        {c.mine.left + region.left, c.mine.top + region.top, c.mine.left + region.right, c.mine.top + region.bottom});
+    for (int y = 0; y < region.height() && !c.firstDifference; ++y) {
         for (int x = 0; x < region.width(); ++x) {
-            platform::Point onScreen{actual.rect.left + x, actual.rect.top + y};
-            platform::Point onReference{expected.rect.left + x, expected.rect.top + y};
-            if (mine.contains(onScreen) || player.contains(onReference))
+            platform::Point onScreen{c.actual.rect.left + x, c.actual.rect.top + y};
+            platform::Point onReference{c.expected.rect.left + x, c.expected.rect.top + y};
+            if (c.mine.contains(onScreen) || c.player.contains(onReference))
                 continue;
-            if (actual.at(onScreen.x, onScreen.y) != expected.at(expected.rect.left + x, expected.rect.top + y))
-                return false;
+            if (c.actual.at(onScreen.x, onScreen.y) != c.expected.at(onReference.x, onReference.y)) {
+                c.firstDifference = platform::Point{region.left + x, region.top + y};
+                break;
+            }
         }
     }
-    return true;
+    return c;
+}
+
+bool savePng(const Pixels& pixels, const std::string& file)
+{
+    const int width = pixels.rect.width();
+    const int height = pixels.rect.height();
+    if (width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.rgb.data() + size_t(y) * size_t(width), width,
+                    reinterpret_cast<std::uint32_t*>(data + size_t(y) * size_t(stride)));
+    cairo_surface_mark_dirty(surface);
+    const bool saved = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return saved;
+}
+
+std::string describe(const platform::Rect& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string hex(std::uint32_t rgb)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", unsigned(rgb));
+    return text;
+}
+
+}  // namespace
+
+bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region)
+{
+    return !compare(session, reference, region).firstDifference;
+}
+
+std::string describeDifference(const PlayerSession& session, const ReferenceWindow& reference,
+                               const platform::Rect& region, const std::string& name)
+{
+    const Comparison c = compare(session, reference, region);
+    std::string report = "player window at " + describe(c.player) + ", reference at " + describe(c.mine) + ", region " +
+                         describe(region);
+    if (!c.firstDifference)
+        return report + ": alike now";
+    const platform::Point at = *c.firstDifference;
+    report += ": first differs at (" + std::to_string(at.x) + "," + std::to_string(at.y) + "), player " +
+              hex(c.actual.at(c.player.left + at.x, c.player.top + at.y)) + ", reference " +
+              hex(c.expected.at(c.mine.left + at.x, c.mine.top + at.y));
+    const std::string stem = (std::filesystem::current_path() / name).string();
+    if (savePng(c.actual, stem + "-player.png") && savePng(c.expected, stem + "-reference.png"))
+        report += "; both saved as " + stem + "-{player,reference}.png";
+    return report;
 }
 
 namespace {

@@ -107,6 +107,11 @@ public:
     // The player has taken every event the X server made of what this test sent so far (it answers
     // a ping in turn with its other events); false when it did not answer within a generous time.
     bool playerCaughtUp() const;
+    // The player process has come to rest (every one of its threads asleep at one moment, on two
+    // looks in a row, as one look reads the threads one after another) and what it drew before is
+    // on the screen; false when it did not rest within a generous time. Whatever its threads do
+    // when they wake next, they decide then.
+    bool waitPlayerAtRest() const;
 
     // Every window in the X server's tree, at any depth, that was not there when the player was
     // started and is not this process's: the player's windows (its preview window, the video window,
@@ -156,6 +161,11 @@ public:
 // Whether the player's window shows, in `region` (window coordinates), exactly what the reference
 // shows there. Where the two windows overlap nothing is compared.
 bool looksLike(const PlayerSession& session, const ReferenceWindow& reference, const platform::Rect& region);
+// For a failed wait on looksLike: both windows' rectangles and the first pixel where they differ
+// in `region`; both pictures are saved in the working folder as NAME-player.png and
+// NAME-reference.png.
+std::string describeDifference(const PlayerSession& session, const ReferenceWindow& reference,
+                               const platform::Rect& region, const std::string& name);
 
 // The windows of the clients at the top, mapped or not, bottom first: the root's children, or
 // under a window manager the windows inside its frames.

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/thread_rest.h"
 #include "tools/process_census/process_census.h"
 
 namespace movira::test {
@@ -27,13 +28,7 @@ inline ThreadActivity threadActivity(pid_t thread)
 {
     const std::string folder = "/proc/self/task/" + std::to_string(thread) + "/";
     ThreadActivity activity;
-    std::ifstream stat(folder + "stat");
-    std::string line;
-    std::getline(stat, line);
-    // "tid (name) state ...": the name may hold blanks and brackets; the state follows the last ')'.
-    const auto nameEnd = line.rfind(')');
-    if (nameEnd != std::string::npos && nameEnd + 2 < line.size())
-        activity.state = line[nameEnd + 2];
+    activity.state = threadState(folder);
     std::ifstream syscall(folder + "syscall");
     if (!(syscall >> activity.syscall)) {
         activity.syscall = -1;
@@ -53,16 +48,8 @@ inline ThreadActivity threadActivity(pid_t thread)
 inline bool otherThreadsAllAsleep()
 {
     const std::string self = std::to_string(::syscall(SYS_gettid));
-    const auto allAsleep = [&] {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-            const std::string id = entry.path().filename().string();
-            if (id != self && threadActivity(static_cast<pid_t>(std::stol(id))).state != 'S')
-                return false;
-        }
-        return true;
-    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!allAsleep()) {
+    while (!threadsAllAsleep("self", self)) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
