@@ -416,7 +416,10 @@ void Window::paint()
         paintFocusRing(cr, focused_->rect());
     cairo_destroy(cr);
     surface_->present();
-    XFlush(connection_);
+    // What is drawn after the paint through another connection (the engine's pictures or waveform
+    // in the video window) must land on top of it, and the server orders no two connections'
+    // requests: once this round trip returns, it has done the paint.
+    XSync(connection_, False);
     onPainted();
 }
 
