@@ -44,6 +44,12 @@ PictureSlot* currentPicture(const PlaybackState& state, PictureRing& pictures)
 
 }  // namespace
 
+double firstPictureOffset(double shownPts, double soundPts)
+{
+    const double lead = shownPts - soundPts;
+    return std::isnan(lead) ? 0.0 : std::clamp(lead, -SoundAlignLimit, SoundAlignLimit);
+}
+
 bool pictureDue(double pts, FrameTiming& timing, double time, int decoded, double& remaining)
 {
     const bool first = timing.lastPts == FrameTiming::NoPts;
@@ -112,8 +118,9 @@ void expireAfterThePictures(const PlaybackState& state, SubtitleRing* subtitles,
 
 // The sound of a start or seek begins with the first picture (the audio output waits for its
 // clock): the picture waits, its clock standing, until the sound has begun; then it is drawn when
-// the sound reaches it and the pictures' pace starts from there, so that both run in step and the
-// audio has no offset to correct. True while the pass is to wait.
+// the sound reaches it (at once when the sound is past it) and its clock and the pictures' pace
+// start where the sound is, so that both run in step and the audio has no offset to correct.
+// True while the pass is to wait.
 bool holdForSound(const PlaybackState& state, FrameTiming& timing, SyncState& sync, double& remaining)
 {
     if (!timing.waitingForSound && timing.drawHeldAt <= 0)
@@ -135,8 +142,7 @@ bool holdForSound(const PlaybackState& state, FrameTiming& timing, SyncState& sy
             return true;
         }
         timing.waitingForSound = false;
-        const double lead = std::isnan(sound) ? 0.0 : shown - sound;
-        const double offset = std::clamp(lead, 0.0, SoundAlignLimit);
+        const double offset = firstPictureOffset(shown, sound);
         timing.frameTimer = time + offset;
         sync.videoClock.setAt(shown, serial, time + offset);
         timing.drawHeldAt = time + offset;

@@ -36,6 +36,14 @@ inline constexpr double SoundPollPeriod = 0.002;
 // sound began; sound that is further behind is left out instead.
 inline constexpr double SoundAlignLimit = 0.08;
 
+// Seconds from now at which the first picture of a start or seek counts as shown, so that its clock
+// and the pictures' pace start where the sound is: later, when the sound has yet to reach the
+// picture; earlier, when the sound has already passed it (the refresh looked late: a busy machine),
+// so that the next pictures come that much sooner instead of the sound being stretched for
+// seconds to meet them. At most SoundAlignLimit either way, beyond which the audio's own correction
+// jumps; 0 when the sound's clock is unknown.
+double firstPictureOffset(double shownPts, double soundPts);
+
 // Whether the picture with `pts` is due at `time` (seconds on the av_gettime clock), one picture
 // duration after the frame timer; when it is, moves the frame timer on by that duration and counts
 // the picture late if it comes more than half a duration after. Otherwise lowers `remaining` to the

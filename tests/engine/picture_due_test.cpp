@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 namespace movira {
 namespace {
 
@@ -114,6 +118,44 @@ INSTANTIATE_TEST_SUITE_P(PictureDue, PictureLateness,
                                          LatenessCase{"MoreThanHalfADuration", 0.021, 1, false},
                                          LatenessCase{"PastTheResyncThreshold", ResyncThreshold + 0.01, 1, true}),
                          [](const testing::TestParamInfo<LatenessCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
+struct SoundStartCase {
+    const char* name;
+    double sound;  // the sound's clock when the refresh looks, the first picture being at 0
+    double offset;
+    double nextDue;  // seconds from that look: the second picture is due then, not before
+};
+
+class FirstPictureWithTheSound : public testing::TestWithParam<SoundStartCase> {};
+
+// The first picture's clock and the pace start where the sound is, and the next picture follows
+// from there: a refresh that looked late (the sound already past the picture) catches up instead
+// of leaving the sound ahead of the pictures for good.
+TEST_P(FirstPictureWithTheSound, StartsThePaceWhereTheSoundIs)
+{
+    const SoundStartCase& c = GetParam();
+    const double offset = firstPictureOffset(0.0, c.sound);
+    EXPECT_NEAR(offset, c.offset, 1e-12);
+
+    StartedTiming pictures;
+    ASSERT_TRUE(pictures.show(0.0, Start));
+    pictures.timing.frameTimer = Start + offset;  // as the refresh sets it once the sound is known
+    if (c.nextDue > 0) {
+        EXPECT_FALSE(pictures.show(Duration, Start + c.nextDue - 0.001));
+    }
+    EXPECT_TRUE(pictures.show(Duration, Start + std::max(c.nextDue, 0.0)));
+    EXPECT_EQ(pictures.timing.lateCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureDue, FirstPictureWithTheSound,
+                         testing::Values(SoundStartCase{"SoundYetToReachIt", -0.03, 0.03, 0.07},
+                                         SoundStartCase{"SoundAlreadyPastIt", 0.03, -0.03, 0.01},
+                                         SoundStartCase{"SoundFarBehind", -0.5, SoundAlignLimit, SoundAlignLimit + 0.04},
+                                         SoundStartCase{"SoundFarAhead", 0.5, -SoundAlignLimit, 0.0},
+                                         SoundStartCase{"SoundUnknown", std::nan(""), 0.0, 0.04}),
+                         [](const testing::TestParamInfo<SoundStartCase>& tested) {
                              return std::string(tested.param.name);
                          });
 
