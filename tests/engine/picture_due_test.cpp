@@ -149,15 +149,14 @@ TEST_P(FirstPictureWithTheSound, StartsThePaceWhereTheSoundIs)
     EXPECT_EQ(pictures.timing.lateCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(PictureDue, FirstPictureWithTheSound,
-                         testing::Values(SoundStartCase{"SoundYetToReachIt", -0.03, 0.03, 0.07},
-                                         SoundStartCase{"SoundAlreadyPastIt", 0.03, -0.03, 0.01},
-                                         SoundStartCase{"SoundFarBehind", -0.5, SoundAlignLimit, SoundAlignLimit + 0.04},
-                                         SoundStartCase{"SoundFarAhead", 0.5, -SoundAlignLimit, 0.0},
-                                         SoundStartCase{"SoundUnknown", std::nan(""), 0.0, 0.04}),
-                         [](const testing::TestParamInfo<SoundStartCase>& tested) {
-                             return std::string(tested.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PictureDue, FirstPictureWithTheSound,
+    testing::Values(SoundStartCase{"SoundYetToReachIt", -0.03, 0.03, 0.07},
+                    SoundStartCase{"SoundAlreadyPastIt", 0.03, -0.03, 0.01},
+                    SoundStartCase{"SoundFarBehind", -0.5, SoundAlignLimit, SoundAlignLimit + 0.04},
+                    SoundStartCase{"SoundFarAhead", 0.5, -SoundAlignLimit, 0.0},
+                    SoundStartCase{"SoundUnknown", std::nan(""), 0.0, 0.04}),
+    [](const testing::TestParamInfo<SoundStartCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace movira
