@@ -401,8 +401,8 @@ TEST_P(DamagedPreview, ShowsItsPageTellsTheHostItsVerdictOnceAndCloseDeletesTheF
     session.sendStart();
     reference.setText("FailCauseLabel", c.failCause);
     reference.setText("FailReasonsLabel", c.failReasons);
-    // An MP4 whose index went with its tail opens only once its parameter sets are generated,
-    // which takes thousands of decoding trials for some encoder settings.
+    // An MP4 whose index went with its tail opens only once a search has found its parameter
+    // sets: quick, but the deadline leaves room for a machine with every core busy.
     EXPECT_TRUE(waitForPage(c.page, 40s));
     ASSERT_TRUE(pump([&] { return session.verdict.has_value(); }, 60s)) << "no verdict reached the host";
     EXPECT_EQ(session.verdict->first, c.verdictClass);
