@@ -8,8 +8,6 @@
 namespace movira {
 namespace {
 
-constexpr int AvcSlice = 1;
-constexpr int AvcIdrSlice = 5;
 constexpr int LargestLog2FrameNumber = 16;
 constexpr int SmallestLog2FrameNumber = 4;
 constexpr int LargestQpDelta = 51;
@@ -27,7 +25,8 @@ std::optional<int> frameNumberLength(const std::vector<std::vector<std::uint8_t>
 {
     for (std::size_t i = 1; i < pictures.size(); ++i) {
         const std::vector<PictureSlice> slices = pictureSlices(pictures[i], lengthBytes);
-        if (slices.empty() || (slices.front().unit[0] & 0x1F) != AvcSlice)
+        if (slices.empty() ||
+            classifyNal(VideoCodec::H264, slices.front().unit.data(), slices.front().unit.size()) != NalKind::Picture)
             continue;
         const std::vector<std::uint8_t> payload = unescapeNal(headOf(slices.front().unit).subspan(1));
         BitReader bits(payload);
@@ -115,8 +114,8 @@ std::vector<PictureSlice> pictureSlices(std::span<const std::uint8_t> picture, i
         if (length == 0 || start + length > picture.size())
             break;
         const std::span<const std::uint8_t> unit = picture.subspan(start, length);
-        const int type = unit[0] & 0x1F;
-        if (type == AvcSlice || type == AvcIdrSlice)
+        const NalKind kind = classifyNal(VideoCodec::H264, unit.data(), unit.size());
+        if (kind == NalKind::Picture || kind == NalKind::KeyPicture)
             slices.push_back({unit, parseSliceStart(VideoCodec::H264, headOf(unit), nullptr, nullptr)});
         at = start + length;
     }
